@@ -1,6 +1,6 @@
 // The driver reading one document's stored property map back from the journal: 32 properties of
 // every type in the shape a second pass reads them, about 2 KB of JSON.
-#include "kova-sync/PropertyCodec.h"
+#include "kova-sync/journal/PropertyCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The journal's stored property maps: any text either reads into a map or is refused with a
 // runtime_error, and a map once read writes out as text that reads back to the same text.
-#include "kova-sync/PropertyCodec.h"
+#include "kova-sync/journal/PropertyCodec.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "tests/kova-sync/DriverFixture.h"
 
 #include "Platform/OleAuto.h"
-#include "kova-sync/Journal.h"
-#include "kova-sync/PropertyCodec.h"
+#include "kova-sync/journal/Journal.h"
+#include "kova-sync/journal/PropertyCodec.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

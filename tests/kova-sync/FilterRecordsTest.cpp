@@ -1,8 +1,8 @@
 // Of the filter's error records of a failed call, the failure line tells the last one or two that say
 // more than the HRESULT, one line each; secrets never pass.
-#include "kova-sync/FilterRecords.h"
-#include "kova-sync/Messages.h"
-#include "kova-sync/PassLog.h"
+#include "kova-sync/plugin/FilterRecords.h"
+#include "kova-sync/cli/Messages.h"
+#include "kova-sync/plugin/PassLog.h"
 #include "tests/Support/TempDirectory.h"
 
 #include <gmock/gmock.h>

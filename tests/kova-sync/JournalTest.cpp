@@ -1,6 +1,6 @@
 // The journal keeps items with their maps, names and content state across openings, refuses a second
 // copy of an item under one folder, and forgets a folder with everything below it.
-#include "kova-sync/Journal.h"
+#include "kova-sync/journal/Journal.h"
 
 #include "tests/Support/TempDirectory.h"
 

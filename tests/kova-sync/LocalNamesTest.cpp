@@ -1,6 +1,6 @@
 // The naming rule: a display name becomes one safe path element, and names taken in a directory,
 // in any letter case, give the next free suffix.
-#include "kova-sync/LocalNames.h"
+#include "kova-sync/mirror/LocalNames.h"
 
 #include <gtest/gtest.h>
 

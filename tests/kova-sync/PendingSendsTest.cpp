@@ -1,7 +1,7 @@
 // The journal's pending sends: a journal written before they existed opens and gets their table; a
 // row is replaced by a later one for the same name or document, outlives its pass, and goes with its
 // folder or once its file is no longer waiting to go up.
-#include "kova-sync/PendingSends.h"
+#include "kova-sync/journal/PendingSends.h"
 
 #include "tests/Support/TempDirectory.h"
 

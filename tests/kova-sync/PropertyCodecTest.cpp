@@ -1,7 +1,7 @@
 // A map goes through its JSON text and back exactly, the earlier layout's date texts are read, and
 // text that is not an array of {name, type, value} is refused rather than read as fewer properties,
 // as is a number its property's type cannot hold rather than read as another number.
-#include "kova-sync/PropertyCodec.h"
+#include "kova-sync/journal/PropertyCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The settings store keeps the user's settings, the password among them, readable by the user only:
 // the hive files and their lock files 0600, the folders it makes 0700, and a hive that was readable by
 // others becomes private with its next write.
-#include "kova-sync/SettingsStore.h"
+#include "kova-sync/settings/SettingsStore.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TempDirectory.h"
 

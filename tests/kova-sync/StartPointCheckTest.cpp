@@ -1,6 +1,6 @@
 // The start point's form is checked before any host call: what the filter reads passes, and what is
 // wrong is named.
-#include "kova-sync/StartPointCheck.h"
+#include "kova-sync/commands/StartPointCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // request boundary in between: a download in its place but not recorded, a folder's directory made
 // but not recorded, a conflict copy made before the server's version came down. The next pass
 // completes each without sending anything again, deleting anything or asking the user.
-#include "kova-sync/Sqlite.h"
+#include "kova-sync/journal/Sqlite.h"
 #include "tests/kova-sync/TwoWayFixture.h"
 
 namespace KovaSyncTest {
