@@ -67,11 +67,11 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
     std::signal(SIGINT, OnInterrupt);
     int status = kExitSynced;
     try {
-        SyncPass pass(filter, informer, mirror, journal, console,
-                      PassOptions{arguments.allowMassDelete, arguments.downloadOnly, arguments.readopt,
-                                  arguments.sendUnmatched},
-                      FileRules::FromSettings());
-        const PassSummary summary = pass.Run(Platform::Utf8ToWide(arguments.startPoint));
+        const PassSummary summary =
+            RunSyncPass(filter, informer, mirror, journal, console,
+                        PassOptions{arguments.allowMassDelete, arguments.downloadOnly, arguments.readopt,
+                                    arguments.sendUnmatched},
+                        FileRules::FromSettings(), Platform::Utf8ToWide(arguments.startPoint));
         console.Line(SummaryLine(summary));
         status = summary.heldRemovals != 0 ? kExitNotRun
                  : summary.failed != 0 || summary.conflicts != 0 || summary.conflictCopies != 0

@@ -32,11 +32,14 @@ void Upgrade(Database& db) {
     db.AddColumnIfMissing("items", "inode", "INTEGER");
     db.AddColumnIfMissing("items", "birth_ns", "INTEGER");
     db.AddColumnIfMissing("items", "listed_names", "TEXT");
+    db.AddColumnIfMissing("items", "server_version", "TEXT");
+    db.AddColumnIfMissing("items", "title", "TEXT");
+    db.AddColumnIfMissing("items", "listing_digest", "TEXT");
     // Lists a folder's entries in id order from the index alone, without reading the stored maps.
     db.Execute("CREATE INDEX IF NOT EXISTS items_by_unique_id ON items(unique_id);"
                "DROP INDEX IF EXISTS items_entries;"
                "CREATE INDEX IF NOT EXISTS items_entry_rows ON items(parent, id, is_folder, unique_id, "
-               "local_name, size, modified_ns, content_hash, device, inode, birth_ns);");
+               "local_name, size, modified_ns, content_hash, device, inode, birth_ns, server_version, title, listing_digest);");
 }
 
 // Listed property names are stored one to a line.
@@ -57,8 +60,8 @@ std::vector<std::wstring> SplitNames(const std::string& joined) {
 }
 
 // The columns ReadEntry reads; ReadItem reads the properties after them.
-const std::string kEntryColumns =
-    "id, parent, is_folder, unique_id, local_name, size, modified_ns, content_hash, device, inode, birth_ns";
+const std::string kEntryColumns = "id, parent, is_folder, unique_id, local_name, size, modified_ns, "
+                                  "content_hash, device, inode, birth_ns, server_version, title, listing_digest";
 const std::string kItemColumns = kEntryColumns + ", properties, listed_names";
 
 JournalEntry ReadEntry(const Statement& row) {
@@ -76,14 +79,19 @@ JournalEntry ReadEntry(const Statement& row) {
     if (!row.IsNull(9)) {
         entry.local = {row.Number(8), row.Number(9), row.Number(10)};
     }
+    if (!row.IsNull(11)) {
+        entry.serverVersion = Platform::Utf8ToWide(row.Text(11));
+    }
+    entry.title = Platform::Utf8ToWide(row.Text(12));
+    entry.listingDigest = row.Text(13);
     return entry;
 }
 
 JournalItem ReadItem(const Statement& row) {
     JournalItem item{ReadEntry(row), MapRef(), std::nullopt};
-    DecodeProperties(row.Text(11), item.map);
-    if (!row.IsNull(12)) {
-        item.listedNames = SplitNames(row.Text(12));
+    DecodeProperties(row.Text(14), item.map);
+    if (!row.IsNull(15)) {
+        item.listedNames = SplitNames(row.Text(15));
     }
     return item;
 }
@@ -117,9 +125,11 @@ Journal::Journal(const std::filesystem::path& file)
       insert_(
           db_,
           "INSERT INTO items(parent, is_folder, unique_id, local_name, properties, size, modified_ns, "
-          "content_hash, device, inode, birth_ns, listed_names) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          "content_hash, device, inode, birth_ns, listed_names, server_version, title, "
+          "listing_digest) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       update_(db_, "UPDATE items SET local_name = ?, properties = ?, size = ?, modified_ns = ?, "
-                   "content_hash = ?, device = ?, inode = ?, birth_ns = ?, listed_names = ? WHERE id = ?"),
+                   "content_hash = ?, device = ?, inode = ?, birth_ns = ?, listed_names = ?, server_version = ?, "
+                   "title = ?, listing_digest = ? WHERE id = ?"),
       setContent_(db_, "UPDATE items SET size = ?, modified_ns = ?, content_hash = ? WHERE id = ?"),
       setLocal_(db_, "UPDATE items SET device = ?, inode = ?, birth_ns = ? WHERE id = ?"),
       byUniqueId_(db_,
@@ -184,6 +194,8 @@ std::int64_t Journal::Insert(const JournalItem& item) {
     BindContent(insert_, 6, item.content);
     BindLocal(insert_, 9, item.local);
     BindNames(insert_, 12, item.listedNames);
+    insert_.Bind(13, Platform::WideToUtf8(VersionStamp(item.map))).Bind(14, Platform::WideToUtf8(DisplayName(item.map)));
+    insert_.Bind(15, item.listingDigest);
     insert_.Run();
     return sqlite3_last_insert_rowid(db_.handle());
 }
@@ -194,7 +206,8 @@ void Journal::Update(const JournalItem& item) {
     BindContent(update_, 3, item.content);
     BindLocal(update_, 6, item.local);
     BindNames(update_, 9, item.listedNames);
-    update_.Bind(10, item.id).Run();
+    update_.Bind(10, Platform::WideToUtf8(VersionStamp(item.map))).Bind(11, Platform::WideToUtf8(DisplayName(item.map)));
+    update_.Bind(12, item.listingDigest).Bind(13, item.id).Run();
 }
 
 void Journal::SetLocal(std::int64_t id, const LocalIdentity& local) {
@@ -212,6 +225,21 @@ void Journal::SetContent(std::int64_t id, const ContentState& content) {
 void Journal::Move(std::int64_t id, std::int64_t parent, const std::string& localName) {
     Statement move(db_, "UPDATE items SET parent = ?, local_name = ? WHERE id = ?");
     move.Bind(1, parent).Bind(2, localName).Bind(3, id).Run();
+}
+
+void Journal::Rebind(std::int64_t id, std::int64_t parent, const std::wstring& uniqueId,
+                     const std::string& localName) {
+    Statement rebind(db_, "UPDATE items SET parent = ?, unique_id = ?, local_name = ? WHERE id = ?");
+    rebind.Bind(1, parent).Bind(2, Platform::WideToUtf8(uniqueId)).Bind(3, localName).Bind(4, id).Run();
+}
+
+std::vector<JournalEntry> Journal::AllEntries() {
+    Statement all(db_, ("SELECT " + kEntryColumns + " FROM items ORDER BY id").c_str());
+    std::vector<JournalEntry> entries;
+    while (all.Step()) {
+        entries.push_back(ReadEntry(all));
+    }
+    return entries;
 }
 
 void Journal::Remove(std::int64_t id) {

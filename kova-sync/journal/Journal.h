@@ -49,6 +49,11 @@ struct JournalEntry {
     std::string localName;               // empty for the main folder
     std::optional<ContentState> content; // documents
     LocalIdentity local;
+    // The server's version the item was last synced at (VersionStamp) and its title then; none
+    // known for an item stored by an earlier version of the driver.
+    std::optional<std::wstring> serverVersion = {};
+    std::wstring title = {};
+    std::string listingDigest = {}; // of the properties its last listing gave (ListingDigest)
 };
 
 struct JournalItem : JournalEntry {
@@ -85,6 +90,10 @@ public:
     void SetLocal(std::int64_t id, const LocalIdentity& local);
     // Puts the item under another folder with another local name.
     void Move(std::int64_t id, std::int64_t parent, const std::string& localName);
+    // The folder is now the server's folder of that UniqueId, under another parent and name.
+    void Rebind(std::int64_t id, std::int64_t parent, const std::wstring& uniqueId, const std::string& localName);
+    // Every stored item, in the order they were stored.
+    std::vector<JournalEntry> AllEntries();
     // Forgets the item and, for a folder, everything below it.
     void Remove(std::int64_t id);
 

@@ -224,4 +224,14 @@ void DecodeProperties(const std::string& text, const MapRef& map) {
     }
 }
 
+std::string PropertyDigest(const MapRef& map) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : EncodeProperties(map)) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 } // namespace KovaSync

@@ -49,4 +49,18 @@ inline std::wstring DisplayName(const MapRef& map) {
     return name.empty() ? map.String(L"FileName") : name;
 }
 
+// What tells a document's versions apart: its VersionId, else its modification date on the server;
+// empty when the map holds neither.
+inline std::wstring VersionStamp(const MapRef& map) {
+    const Host::PropertyValue* version = map->Find(L"VersionId");
+    if (const LONG* number = version == nullptr ? nullptr : std::get_if<LONG>(version)) {
+        return L"v" + std::to_wstring(*number);
+    }
+    const Host::PropertyValue* modified = map->Find(L"RemoteFileLastModified");
+    if (const auto* date = modified == nullptr ? nullptr : std::get_if<Host::DateValue>(modified)) {
+        return L"d" + std::to_wstring(date->value);
+    }
+    return L"";
+}
+
 } // namespace KovaSync

@@ -1,0 +1,100 @@
+#include "kova-sync/pass/propagate/Propagation.h"
+
+#include <algorithm>
+
+namespace KovaSync {
+namespace {
+
+using Kind = DocumentStep::Kind;
+
+// Moves first, so that what goes up and comes down afterwards is in its new place; deletions last.
+int Phase(Kind kind) {
+    switch (kind) {
+    case Kind::Relocate:
+    case Kind::Follow:
+        return 0;
+    case Kind::Upload:
+    case Kind::Merge:
+    case Kind::Send:
+    case Kind::Adopt:
+    case Kind::KeepAside:
+        return 1;
+    case Kind::Download:
+    case Kind::Record:
+    case Kind::Forget:
+        return 2;
+    case Kind::Delete:
+    case Kind::Remove:
+        return 3;
+    }
+    return 3;
+}
+
+void Run(Propagation& run, const DocumentStep& step) {
+    PassContext& pass = run.pass;
+    switch (step.kind) {
+    case Kind::Relocate:
+        Relocate(run, step);
+        break;
+    case Kind::Follow:
+        Follow(run, step);
+        break;
+    case Kind::Upload:
+        Upload(run, step);
+        break;
+    case Kind::Merge:
+        Merge(run, step);
+        break;
+    case Kind::Send:
+        Send(run, step);
+        break;
+    case Kind::Adopt:
+        Adopt(run, step);
+        break;
+    case Kind::KeepAside:
+        KeepAside(run, step);
+        break;
+    case Kind::Download:
+        Download(run, step);
+        break;
+    case Kind::Record:
+        Record(run, step);
+        break;
+    case Kind::Forget:
+        pass.journal.Remove(step.document);
+        break;
+    case Kind::Delete:
+        Delete(run, step);
+        break;
+    case Kind::Remove:
+        Remove(run, step);
+        break;
+    }
+}
+
+} // namespace
+
+void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
+    Propagation run{pass, plan, server, {}, {}, {}};
+    MakeFolders(run);
+    std::vector<const DocumentStep*> steps;
+    for (const DocumentStep& step : plan.steps) {
+        steps.push_back(&step);
+    }
+    std::stable_sort(steps.begin(), steps.end(), [](const DocumentStep* a, const DocumentStep* b) {
+        return Phase(a->kind) < Phase(b->kind);
+    });
+    for (const DocumentStep* step : steps) {
+        const FolderAt* folder = step->folder >= 0 ? &run.folders[step->folder] : nullptr;
+        if (folder != nullptr && !folder->ready) {
+            continue; // its folder could not be made: it waits for the next pass
+        }
+        const std::string shown = folder != nullptr ? folder->Shown(step->name) : JoinShown(step->fromPath, step->name);
+        pass.ForItem(shown, MapRef(), kDocumentIssue, [&] { Run(run, *step); });
+    }
+    RecordSentUp(run);
+    RemoveFolders(run);
+    DeleteRemadeSources(run);
+}
+
+} // namespace KovaSync

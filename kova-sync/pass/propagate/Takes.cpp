@@ -1,0 +1,205 @@
+// What changed on the server comes down: a new or changed document's version into its file's place,
+// a listing's new properties into the journal, a deletion onto the local file. And the documents that
+// went up in this pass take the listing's row of their folder, read again once they are there.
+#include "kova-sync/journal/PropertyCodec.h"
+#include "kova-sync/mirror/FileState.h"
+#include "kova-sync/pass/propagate/Propagation.h"
+
+#include <chrono>
+
+namespace KovaSync {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The row of the document in the folder's listing; the folder is bound.
+std::pair<USHORT, ListedDocument> RowOf(PassContext& pass, const FolderAt& folder, const std::wstring& uniqueId,
+                                        const std::string& shown) {
+    pass.listing.Bind(folder.item.map);
+    const std::optional<USHORT> index = pass.listing.IndexOf(uniqueId);
+    if (!index) {
+        throw HostCallError{"raw_GetItemBasicProps", E_FAIL, shown, "the server no longer lists the document"};
+    }
+    return {*index, pass.listing.Row(*index)};
+}
+
+// The stored map with the listing's row taken over, as the filter weighs a document not changed here.
+MapRef TakeRow(JournalItem& document, const ListedDocument& row, bool isNew) {
+    MapRef work = isNew ? row.listed : CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
+    if (!isNew) {
+        work->Set(kUnchangedMarker, LONG{1});
+    }
+    TakeListing(row.listed, row.names, work, document.listedNames);
+    document.listingDigest = PropertyDigest(row.listed);
+    return work;
+}
+
+void Store(PassContext& pass, JournalItem& document, const MapRef& work, bool isNew) {
+    document.map = work;
+    if (isNew) {
+        document.id = pass.journal.Insert(document);
+    } else {
+        pass.journal.Update(document);
+    }
+}
+
+} // namespace
+
+void Download(Propagation& run, const DocumentStep& step) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[step.folder];
+    const bool isNew = step.document == 0;
+    if (isNew) {
+        for (const JournalEntry& entry : pass.journal.Entries(folder.item.id)) {
+            if (entry.uniqueId == step.uniqueId) {
+                return; // its file was paired with it in this pass
+            }
+        }
+    }
+    JournalItem document = isNew ? JournalItem{{0, folder.item.id, false, step.uniqueId, step.name, std::nullopt, {}},
+                                                MapRef(),
+                                                std::nullopt}
+                                 : pass.journal.Load(*pass.journal.Find(step.document));
+    const std::string shown = folder.Shown(document.localName);
+    const fs::path file = pass.PathOf(folder.path) / document.localName;
+    // The file as the last pass left it: a file saved there since is kept, never overwritten.
+    const std::optional<ContentState> expected = isNew ? std::nullopt : document.content;
+    const bool restoring = !isNew && Look(file).type == fs::file_type::not_found;
+    auto [index, row] = RowOf(pass, folder, document.uniqueId, shown);
+    MapRef work = TakeRow(document, row, isNew);
+    const fs::path partial = pass.mirror.TemporaryFile();
+    pass.console.Status("  downloading " + shown);
+    const auto started = std::chrono::steady_clock::now();
+    BSTR listedName = nullptr;
+    HRESULT hr = pass.filter->raw_RetrieveItemToPath(index, _bstr_t(partial.c_str()), &listedName, work.get(),
+                                                     VARIANT_FALSE, nullptr);
+    SysFreeString(listedName);
+    if (SUCCEEDED(hr)) {
+        hr = pass.filter->raw_SetItemProperties(index, work.get());
+    }
+    std::error_code ignored;
+    if (FAILED(hr)) {
+        fs::remove(partial, ignored); // a failed download leaves nothing half-written behind
+        Check(hr, "raw_RetrieveItemToPath");
+    }
+    document.content = DescribeFile(partial);
+    fs::create_directories(file.parent_path());
+    if (!MayReplace(pass, folder, document.localName, expected)) {
+        fs::remove(partial, ignored);
+        return;
+    }
+    fs::rename(partial, file); // keeps the modification time the content state holds
+    document.local = Look(file).local;
+    Store(pass, document, work, isNew);
+    ++pass.summary.downloaded;
+    pass.summary.bytes += static_cast<std::uintmax_t>(document.content->size);
+    const char* what = isNew ? "  new      " : restoring ? "  restored " : "  changed  ";
+    pass.console.Line(std::string(what) + shown + " (" +
+                      DownloadText(static_cast<std::uintmax_t>(document.content->size),
+                                   std::chrono::steady_clock::now() - started) +
+                      ")");
+}
+
+void Record(Propagation& run, const DocumentStep& step) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[step.folder];
+    JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    auto [index, row] = RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
+    MapRef work = TakeRow(document, row, false);
+    Check(pass.filter->raw_SetItemProperties(index, work.get()), "raw_SetItemProperties");
+    Store(pass, document, work, false);
+}
+
+bool IsDeletedOnServer(PassContext& pass, const JournalItem& item) {
+    ILSManualDeletionsSyncFilterPtr deletions(pass.filter);
+    if (!deletions) {
+        return false;
+    }
+    BSTR keyName = nullptr;
+    Check(deletions->raw_GetKeyPropertyTag(&keyName), "raw_GetKeyPropertyTag");
+    const std::wstring keyProperty = keyName == nullptr ? L"" : keyName;
+    SysFreeString(keyName);
+    if (keyProperty.empty()) {
+        return false;
+    }
+    const std::wstring key = item.map.String(keyProperty);
+    if (key.empty()) {
+        // A folder made here has no key until a listing names it: a whole listing that does not name
+        // it tells that it is gone.
+        return item.isFolder && item.parent;
+    }
+    const HRESULT hr = deletions->raw_IsDeleted(_bstr_t(key.c_str()), item.isFolder ? 1 : 0);
+    if (FAILED(hr)) {
+        throw HostCallError{"raw_IsDeleted", hr};
+    }
+    return hr == S_OK;
+}
+
+void RemoveDocumentFile(PassContext& pass, const JournalEntry& document, const fs::path& file,
+                        const std::string& shown) {
+    const PathStatus now = Look(file);
+    if (now.type == fs::file_type::regular && document.content &&
+        (now.content.size != document.content->size || now.content.modifiedNs != document.content->modifiedNs)) {
+        ++pass.summary.failed;
+        pass.console.Error("  kept     " + shown +
+                           ": deleted on the server, but changed here since the last sync; it goes up as a new "
+                           "document at the next pass");
+    } else {
+        if (now.type == fs::file_type::regular) {
+            fs::remove(file); // a link or a directory under its name is left alone
+        }
+        pass.console.Line("  removed  " + shown);
+    }
+    pass.journal.Remove(document.id);
+    ++pass.summary.removed;
+}
+
+void Remove(Propagation& run, const DocumentStep& step) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[step.folder];
+    const JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    if (IsDeletedOnServer(pass, document)) {
+        RemoveDocumentFile(pass, document, pass.PathOf(folder.path) / document.localName,
+                           folder.Shown(document.localName));
+    }
+}
+
+void RecordSentUp(Propagation& run) {
+    PassContext& pass = run.pass;
+    std::map<int, std::vector<const SentUp*>> byFolder;
+    for (const SentUp& sent : run.sentUp) {
+        byFolder[sent.folder].push_back(&sent);
+    }
+    for (const auto& [index, sentUp] : byFolder) {
+        const FolderAt& folder = run.folders[index];
+        pass.ForItem(folder.path, folder.item.map, kFolderIssue, [&] {
+            pass.listing.Bind(folder.item.map);
+            // What went up is in the listing from here on.
+            Check(pass.filter->raw_PreContentSyncFolderUpdate(folder.item.map.get(), VARIANT_FALSE, VARIANT_FALSE),
+                  "raw_PreContentSyncFolderUpdate");
+            pass.listing.Changed();
+            for (const SentUp* sent : sentUp) {
+                const std::optional<JournalItem> stored = pass.journal.Find(sent->document);
+                if (!stored) {
+                    continue;
+                }
+                JournalItem document = *stored;
+                pass.ForItem(folder.Shown(document.localName), document.map, kDocumentIssue, [&] {
+                    auto [row, listed] = RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
+                    MapRef work = TakeRow(document, listed, false);
+                    BSTR listedName = nullptr;
+                    const HRESULT hr = pass.filter->raw_RetrieveItemToPath(row, _bstr_t(sent->copy.c_str()),
+                                                                           &listedName, work.get(), VARIANT_TRUE, nullptr);
+                    SysFreeString(listedName);
+                    Check(hr, "raw_RetrieveItemToPath");
+                    Check(pass.filter->raw_SetItemProperties(row, work.get()), "raw_SetItemProperties");
+                    Store(pass, document, work, false);
+                });
+            }
+            Check(pass.filter->raw_PostContentSyncFolderUpdate(folder.item.map.get(), VARIANT_FALSE, VARIANT_FALSE),
+                  "raw_PostContentSyncFolderUpdate");
+        });
+    }
+}
+
+} // namespace KovaSync
