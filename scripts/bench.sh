@@ -12,6 +12,10 @@
 #   upload           kova-sync's pass that sends an edited BENCH_DOWNLOAD_MIB document up as a new
 #                    version; floor: curl --data-binary of the same upload message (saved by the demo
 #                    server from an earlier upload of the run, --save-upload) to the same endpoint
+#   directory move   two mirrors of a library whose folder From/Tree holds BENCH_MOVE_FILES one-byte
+#                    documents in BENCH_MOVE_DIRS sub-folders; one mirror moves Tree into the synced
+#                    folder To, its pass is timed, then the other mirror's pass, which says how many
+#                    document contents it downloaded (no floor; a fresh server and mirrors each run)
 #   hashing          the project's MD5 fingerprint (hash_file) of a 1 GiB file; floor: openssl md5
 #
 # Release build in build-bench/; repositories, mirrors and files in BENCH_WORK (default
@@ -24,6 +28,8 @@ runs=${BENCH_RUNS:-3}
 small=${BENCH_SMALL:-5000}
 large=${BENCH_LARGE:-50000}
 download_mib=${BENCH_DOWNLOAD_MIB:-256}
+move_files=${BENCH_MOVE_FILES:-1800}
+move_dirs=${BENCH_MOVE_DIRS:-50}
 hash_mib=1024
 build=$root/build-bench
 work=${BENCH_WORK:-$build/work}
@@ -51,17 +57,27 @@ mkdir -p "$HOME"
 
 # ---- repositories -------------------------------------------------------------------------------
 
+# fresh_repository DIR: fails when DIR holds a repository made earlier, else makes way for a new one.
+fresh_repository() {
+    [ -f "$1/manifest.xml" ] && return 1
+    echo "== generating $1" >&2
+    rm -rf "$1"
+}
+
+# manifest_head: a manifest's opening, the demo user and the one category.
+manifest_head() {
+    echo '<?xml version="1.0" encoding="utf-8"?>'
+    echo '<repository><credentials user="demo" password="Demo &amp; Co 2024"/>'
+    echo '<configuration><category id="4" name="Document"/></configuration>'
+}
+
 # make_repository DIR COUNT BYTES: one container holding COUNT documents of BYTES bytes each.
 make_repository() {
     local dir=$1 count=$2 bytes=$3
-    [ -f "$dir/manifest.xml" ] && return
-    echo "== generating $dir" >&2
-    rm -rf "$dir"
+    fresh_repository "$dir" || return 0
     mkdir -p "$dir/Bench"
     {
-        echo '<?xml version="1.0" encoding="utf-8"?>'
-        echo '<repository><credentials user="demo" password="Demo &amp; Co 2024"/>'
-        echo '<configuration><category id="4" name="Document"/></configuration>'
+        manifest_head
         echo '<container id="1" title="Bench">'
         local i
         for ((i = 1; i <= count; i++)); do
@@ -81,9 +97,37 @@ make_repository() {
     mv "$dir/manifest.xml.new" "$dir/manifest.xml"
 }
 
+# make_tree_repository DIR FILES DIRS: the library Bench (1) with the folders From (2), holding Tree
+# (3) with FILES one-byte documents spread over DIRS sub-folders, and To (4), empty.
+make_tree_repository() {
+    local dir=$1 files=$2 dirs=$3
+    fresh_repository "$dir" || return 0
+    mkdir -p "$dir/Bench/To"
+    {
+        manifest_head
+        echo '<container id="1" title="Bench"><container id="2" title="From"><container id="3" title="Tree">'
+        local d i name
+        for ((d = 0; d < dirs; d++)); do
+            printf '<container id="%d" title="part-%02d">\n' $((100 + d)) "$d"
+            mkdir -p "$dir/Bench/From/Tree/$(printf 'part-%02d' "$d")"
+            for ((i = d; i < files; i += dirs)); do
+                name=$(printf 'part-%02d/doc-%05d.txt' "$d" "$i")
+                printf x >"$dir/Bench/From/Tree/$name"
+                printf '<document id="%d" file="%s" createdBy="Bench" created="2024-01-01T00:00:00Z">' \
+                    $((1000 + i)) "${name#*/}"
+                echo '<version id="1" date="2024-01-01T00:00:00Z"/></document>'
+            done
+            echo '</container>'
+        done
+        echo '</container></container><container id="4" title="To"/></container></repository>'
+    } >"$dir/manifest.xml.new"
+    mv "$dir/manifest.xml.new" "$dir/manifest.xml"
+}
+
 make_repository "$work/repo-small" "$small" 1
 make_repository "$work/repo-large" "$large" 1
 make_repository "$work/repo-download" 1 $((download_mib << 20))
+make_tree_repository "$work/repo-move-$move_files-$move_dirs" "$move_files" "$move_dirs"
 if [ ! -f "$work/hash.bin" ]; then
     head -c $((hash_mib << 20)) /dev/urandom >"$work/hash.bin.new"
     mv "$work/hash.bin.new" "$work/hash.bin"
@@ -137,20 +181,28 @@ token() {
 
 # ---- measuring ----------------------------------------------------------------------------------
 
-# measure FILE COMMAND...: runs the command once and appends "seconds peak-KiB" to FILE (wall time
-# from the clock, peak resident memory from /usr/bin/time -v). The output goes to $work/last.out.
-measure() {
+# attempt FILE COMMAND...: runs the command once and appends "seconds peak-KiB" to FILE (wall time
+# from the clock, peak resident memory from /usr/bin/time -v); its exit code goes to $status. The
+# output goes to $work/last.out.
+attempt() {
     local file=$1 start end
     shift
     start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/last.out" 2>&1 || {
-        echo "failed: $*" >&2
-        cat "$work/last.out" >&2
-        exit 1
-    }
+    status=0
+    /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/last.out" 2>&1 || status=$?
     end=$(date +%s%N)
     awk -v ns=$((end - start)) '/Maximum resident set size/ { kib = $NF } END { printf "%.3f %d\n", ns / 1e9, kib }' \
         "$work/time.txt" >>"$file"
+}
+
+# measure FILE COMMAND...: attempt, and the run stops when the command fails.
+measure() {
+    attempt "$@"
+    [ "$status" -eq 0 ] || {
+        echo "failed: ${*:2}" >&2
+        cat "$work/last.out" >&2
+        exit 1
+    }
 }
 
 # expect TEXT: the last command's output holds TEXT.
@@ -294,6 +346,30 @@ for ((run = 1; run <= runs; run++)); do
 done
 rm -f "$work/upload.dime"
 
+# ---- a directory moved into another synced directory -------------------------------------------
+
+# Each run: a fresh server and two mirrors (first passes, not measured); mirror A moves From/Tree into
+# To and its pass is timed, then mirror B's pass, whose summary gives the contents it downloaded. A
+# pass that fails is reported with its exit code, not stopped at.
+moves=()
+for ((run = 1; run <= runs; run++)); do
+    echo "== move of a directory of $move_files files, run $run" >&2
+    rm -rf "$work/mirror-move-a" "$work/mirror-move-b"
+    start_server move "$work/repo-move-$move_files-$move_dirs"
+    for mirror in a b; do
+        "$bin/kova-sync" sync "$(location "$port_move")" --into "$work/mirror-move-$mirror" >"$work/last.out" 2>&1
+        expect "$move_files downloaded"
+    done
+    mv "$work/mirror-move-a/From/Tree" "$work/mirror-move-a/To/"
+    attempt "$work/move.samples" "$bin/kova-sync" sync "$(location "$port_move")" --into "$work/mirror-move-a"
+    moved=$status
+    attempt "$work/move-other.samples" "$bin/kova-sync" sync "$(location "$port_move")" --into "$work/mirror-move-b"
+    downloaded=$(sed -n 's/.* \([0-9][0-9]*\) downloaded,.*/\1/p' "$work/last.out" | tail -n1)
+    moves+=("run $run: the moving pass exited $moved; the other mirror's pass exited $status and downloaded ${downloaded:-?} document contents")
+    kill "$pid_move"
+    wait "$pid_move" 2>/dev/null || true
+done
+
 # ---- hashing ------------------------------------------------------------------------------------
 
 for ((run = 1; run <= runs; run++)); do
@@ -309,6 +385,8 @@ row "second pass (nothing changed), $small documents" "$work/second-small.sample
 row "second pass (nothing changed), $large documents" "$work/second-large.samples" "$work/second-large-floor.samples"
 row "download of one $download_mib MiB document" "$work/download.samples" "$work/download-floor.samples"
 row "upload of one $download_mib MiB document" "$work/upload.samples" "$work/upload-floor.samples"
+row "directory of $move_files files in $move_dirs sub-folders moved into another synced folder" "$work/move.samples"
+row "the other mirror's next pass after that move" "$work/move-other.samples"
 row "MD5 of a $hash_mib MiB file" "$work/hash.samples" "$work/hash-floor.samples"
 
 echo
@@ -319,3 +397,6 @@ echo "| figure | project min / median | floor min / median | ratio (medians) | p
 echo "|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 sort -n "$work/first.samples" | awk -v n="$small" '{ s[++k] = $1 } END { printf "\nfirst pass: %.1f ms a document (median)\n", 1000 * (k % 2 ? s[(k + 1) / 2] : (s[k / 2] + s[k / 2 + 1]) / 2) / n }'
+echo
+echo "directory move ($move_files files):"
+printf '%s\n' "${moves[@]}"

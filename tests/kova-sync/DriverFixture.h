@@ -93,7 +93,9 @@ protected:
     }
 
     fs::path Content() const { return work_.path() / "content"; }
-    fs::path MirrorDir() const { return work_.path() / "mirror"; }
+    fs::path MirrorDir() const { return work_.path() / mirror_; }
+    // Later runs and reads use the mirror of that name beside "mirror", the first: a second person's.
+    void UseMirror(std::string name) { mirror_ = std::move(name); }
     std::string StartPoint() const {
         return "Meridio://127.0.0.1:" + std::to_string(server_->Port()) + "/container/1";
     }
@@ -164,6 +166,7 @@ private:
     TestSupport::ScopedEnvironment registry_;
     TestSupport::ScopedEnvironment home_;
     std::unique_ptr<DemoMeridio::DemoServer> server_;
+    std::string mirror_ = "mirror";
     std::string password_ = "Demo &amp; Co 2024";
     DriverResult last_;
 };

@@ -84,7 +84,7 @@ void SetEncodedContent(httplib::Response& response, HttpReply& reply, const std:
 
 DemoServer::DemoServer(const ServerOptions& options)
     : dispatcher_(DefaultOperations(), LoadRepository(options.contentDir),
-                  ServerSettings{options.uncRoot, {}}),
+                  ServerSettings{options.uncRoot, {}, {}}),
       faults_(options.faults), uploadCopy_(options.uploadCopy), http_(std::make_unique<httplib::Server>()),
       port_(options.port) {
     dispatcher_.sessions().ExpireAfter(faults_.sessionRequests);
@@ -201,6 +201,11 @@ void DemoServer::BeforeNextRequest(const std::string& action, std::function<void
 void DemoServer::HandOutByReferencePath(std::optional<std::string> path) {
     std::lock_guard lock(mutex_);
     dispatcher_.settings().byReferencePath = path.value_or(std::string());
+}
+
+void DemoServer::FreezeClockAt(std::optional<std::string> date) {
+    std::lock_guard lock(mutex_);
+    dispatcher_.settings().frozenClock = date.value_or(std::string());
 }
 
 void DemoServer::SetRequestHook(std::function<void(std::size_t, RequestStage)> hook) {

@@ -76,6 +76,9 @@ public:
     void BeforeNextRequest(const std::string& action, std::function<void()> hook);
     // GetLatestVersionFileByRef hands out this path (nullopt: the server's own copy again).
     void HandOutByReferencePath(std::optional<std::string> path);
+    // New versions, documents and locks are dated so ("yyyy-mm-ddThh:mm:ssZ"), as if the clock stood
+    // still (nullopt: the clock runs again).
+    void FreezeClockAt(std::optional<std::string> date);
 
     // The hook sees every request at both stages with its number among those received (from 1),
     // before the server goes on; a test holds up or stops the client there. It runs outside the

@@ -129,6 +129,24 @@ TEST_F(DocumentAdditionTest, ANewVersionNeedsTheUsersLock) {
     EXPECT_EQ(document.Latest().fileName, "new.md");
 }
 
+TEST_F(DocumentAdditionTest, AFrozenClockDatesNewDocumentsAndVersionsInTheSameSecond) {
+    const std::string frozen = "2024-01-05T09:12:00Z";
+    server_->FreezeClockAt(frozen);
+    const long added =
+        std::stol(ElementText(Upload(AddObject2(NewDocumentRows("one")), "one"), "docId").value());
+    server_->ChangeRepository([](Repository& repository) {
+        repository.FindDocument(102)->lock = Lock{repository.credentials.userName, "x"};
+    });
+    Upload(AddObject2(NewVersionRows(102)), "v3");
+    EXPECT_EQ(StoredDocument(added).Latest().date, frozen);
+    EXPECT_EQ(StoredDocument(102).Latest().date, frozen);
+
+    server_->FreezeClockAt(std::nullopt);
+    const long later =
+        std::stol(ElementText(Upload(AddObject2(NewDocumentRows("two")), "two"), "docId").value());
+    EXPECT_NE(StoredDocument(later).Latest().date, frozen);
+}
+
 class SavedUploadTest : public DocumentAdditionTest {
 protected:
     ServerOptions Options() const override {

@@ -46,7 +46,7 @@ Document NewDocument(const OperationContext& context, const pugi::xml_node& data
     const std::string fileName = RequiredText(SingleRow(dataSet, "VERSIONS"), "newVersionFileName");
     const Repository& repository = context.repository;
     document.createdBy = repository.credentials.userName;
-    document.created = NowUtc();
+    document.created = NowUtc(context.settings);
     document.versions.push_back({1, fileName, document.created, document.createdBy});
     document.content = std::move(content);
     for (pugi::xml_node row = FirstChildElement(dataSet); row; row = row.next_sibling()) {
@@ -94,7 +94,8 @@ HttpReply AddObject2(OperationContext& context) {
             throw ServerFault("API Error 21012: The document " + std::to_string(document.id) +
                               " must be locked by the user to add a version.");
         }
-        repository.AddVersion(document.id, content, NowUtc(), RequiredText(versionRow, "newVersionFileName"),
+        repository.AddVersion(document.id, content, NowUtc(context.settings),
+                              RequiredText(versionRow, "newVersionFileName"),
                               repository.credentials.userName);
         const StoredRow versions = VersionsRow(document);
         result.AddRow(versions.table, versions.columns);

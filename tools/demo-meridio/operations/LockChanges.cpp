@@ -26,7 +26,7 @@ std::optional<StoredRow> InsertLock(OperationContext& context, const DiffgramRow
         throw ServerFault("API Error 21012: The document " + std::to_string(document.id) +
                           " is already locked.");
     }
-    document.lock = Lock{context.repository.credentials.userName, NowUtc()};
+    document.lock = Lock{context.repository.credentials.userName, NowUtc(context.settings)};
     return LocksRow(document);
 }
 

@@ -22,6 +22,9 @@ struct ServerSettings {
     // When not empty, the path by-reference downloads hand out in place of the server's own copy, as
     // a misconfigured or hostile server would.
     std::string byReferencePath;
+    // When not empty, the date ("yyyy-mm-ddThh:mm:ssZ") the server stamps new versions, documents and
+    // locks with, as if its clock stood still: two saves in one second.
+    std::string frozenClock;
 };
 
 // Switches that tests set to make single replies go wrong in ways a real server's can.

@@ -4,7 +4,10 @@
 
 namespace DemoMeridio {
 
-std::string NowUtc() {
+std::string NowUtc(const ServerSettings& settings) {
+    if (!settings.frozenClock.empty()) {
+        return settings.frozenClock;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     gmtime_r(&now, &parts);
