@@ -83,7 +83,8 @@ TEST_F(DirectoryMovedIntoFolderTest, AnEditMadeThereBeforeItsPassIsANewVersionOf
     const std::size_t mark = Mark();
     const DriverResult pass = SyncOf(Person::B);
     EXPECT_EQ(pass.exitCode, 0) << Printed();
-    EXPECT_EQ(CountAction(mark, "GetLatestVersionFile"), 0u);
+    // The new version's own conflict check reads the server's copy once; nothing else comes down.
+    EXPECT_EQ(CountAction(mark, "GetLatestVersionFile"), 1u);
     EXPECT_EQ(CountAction(mark, "AddObject2"), 1u) << "the edit's version";
     EXPECT_THAT(DocumentsTitled("inner"), ElementsAre(201));
     EXPECT_THAT(ContainersListing(201), ElementsAre(moved));

@@ -52,10 +52,11 @@ void ThenTheVersions(Propagation& run, const DocumentStep& step, const std::opti
 bool FinishMove(PassContext& pass, const MapRef& source, JournalItem& document, const std::string& shown) {
     if (!DeletionKeepsOtherReferences()) {
         ++pass.summary.failed;
-        pass.console.Error("  failed   move of \"" + shown +
-                           "\": a pass that was cut short left the document in two folders on the server, and "
-                           "MeridioSync.DeleteType deletes documents rather than references; remove it from its "
-                           "old folder on the server, then run the pass again");
+        pass.console.Error(
+            "  failed   move of \"" + shown +
+            "\": a pass that was cut short left the document in two folders on the server, and "
+            "MeridioSync.DeleteType deletes documents rather than references; remove it from its "
+            "old folder on the server, then run the pass again");
         return false;
     }
     pass.listing.Bind(source);
@@ -68,6 +69,45 @@ bool FinishMove(PassContext& pass, const MapRef& source, JournalItem& document, 
         return false;
     }
     return true;
+}
+
+void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalItem& document,
+                            const MapRef& work, std::int64_t pendingId, const std::string& shown,
+                            bool moved) {
+    PassContext& pass = run.pass;
+    const FolderAt& to = run.folders[step.folder];
+    const bool renamed = document.localName != step.name;
+    document.map = work;
+    document.localName = step.name;
+    {
+        Transaction transaction(pass.journal.database());
+        pass.journal.Move(document.id, to.item.id, step.name);
+        pass.journal.Update(document);
+        pass.pending.Forget(pendingId);
+        transaction.Commit();
+    }
+    ++pass.summary.relocated;
+    pass.console.Line(std::string(moved ? "  moved    " : "  renamed  ") + shown +
+                      (moved ? " (moved on the server)" : ""));
+    ThenTheVersions(run, step, std::nullopt);
+    if (!renamed) {
+        return;
+    }
+    JournalItem current = pass.journal.Load(*pass.journal.Find(document.id));
+    MapRef renaming = UnchangedCopy(current.map);
+    pass.listing.Bind(to.item.map);
+    const SendResult result =
+        pass.host.Rename(to.item.map, pass.PathOf(to.path) / current.localName, current.localName, renaming);
+    pass.listing.Changed();
+    if (!result.done()) {
+        ++pass.summary.failed;
+        pass.console.Error("  refused  rename of \"" + shown + "\" on the server: " + result.reason +
+                           "; the file keeps its new name here");
+        return;
+    }
+    current.map = renaming;
+    pass.journal.Update(current);
+    run.sentUp.push_back({step.folder, current.id, pass.PathOf(to.path) / current.localName});
 }
 
 } // namespace
@@ -100,15 +140,16 @@ void Relocate(Propagation& run, const DocumentStep& step) {
                 return;
             }
         } else {
-            pendingId = pass.pending.Record(PendingSend::Kind::Move, to.item.id, document.id, step.name, std::nullopt);
+            pendingId = pass.pending.Record(PendingSend::Kind::Move, to.item.id, document.id, step.name,
+                                            std::nullopt);
             bool offered = true;
             pass.listing.Bind(source->map);
             const SendResult result = pass.host.Move(source->map, to.item.map, work, offered);
             pass.listing.Forget();
             if (!offered || !result.done()) {
                 ++pass.summary.failed;
-                pass.console.Error("  refused  move of \"" + oldShown + "\": " +
-                                   (offered ? result.reason : "the filter does not move documents") +
+                pass.console.Error("  refused  move of \"" + oldShown +
+                                   "\": " + (offered ? result.reason : "the filter does not move documents") +
                                    "; the document stays where it is on the server");
                 return;
             }
@@ -116,16 +157,24 @@ void Relocate(Propagation& run, const DocumentStep& step) {
             work = CopyWithout(work, {L"Mavisto.FromServerVersion"});
         }
     }
+    if (step.serverChanged) {
+        // A new version on the server: it comes down into the new name (or is weighed against an edit
+        // there) first, so that the rename goes to the version the server has.
+        RenameAfterTheVersions(run, step, document, work, pendingId, oldShown + " -> " + newShown, moved);
+        return;
+    }
     if (renamed || sendsContent) {
         // A new version and a new name go up in one update: the document keeps its history.
         pass.listing.Bind(to.item.map);
-        const SendResult result = sendsContent ? pass.host.Update(to.item.map, *copy, step.name, work, renamed)
-                                               : pass.host.Rename(to.item.map, copy.value_or(file.path), step.name, work);
+        const SendResult result =
+            sendsContent ? pass.host.Update(to.item.map, *copy, step.name, work, renamed)
+                         : pass.host.Rename(to.item.map, copy.value_or(file.path), step.name, work);
         pass.listing.Changed();
         if (!result.done()) {
             ++pass.summary.failed;
-            pass.console.Error("  refused  " + std::string(sendsContent ? "new version" : "rename") + " of \"" +
-                               oldShown + "\": " + result.reason + "; the local file is kept as it is");
+            pass.console.Error("  refused  " + std::string(sendsContent ? "new version" : "rename") +
+                               " of \"" + oldShown + "\": " + result.reason +
+                               "; the local file is kept as it is");
             if (!moved) {
                 return;
             }
@@ -149,7 +198,8 @@ void Relocate(Propagation& run, const DocumentStep& step) {
         ++pass.summary.uploaded;
         pass.summary.bytesUp += static_cast<std::uintmax_t>(file.content.size);
     }
-    const std::string version = "with a new version of " + SizeText(static_cast<std::uintmax_t>(file.content.size));
+    const std::string version =
+        "with a new version of " + SizeText(static_cast<std::uintmax_t>(file.content.size));
     pass.console.Line(std::string(moved ? "  moved    " : "  renamed  ") + oldShown + " -> " + newShown +
                       (moved ? " (moved on the server, " + (sendsContent ? version : "nothing uploaded") + ")"
                        : sendsContent ? " (" + version + ")"
@@ -178,11 +228,23 @@ void Follow(Propagation& run, const DocumentStep& step) {
         fs::create_directories(target.parent_path());
         fs::rename(from, target);
     }
-    pass.journal.Move(document.id, to.item.id, step.name);
+    {
+        Transaction transaction(pass.journal.database());
+        pass.journal.Move(document.id, to.item.id, step.name);
+        if (!step.serverChanged) {
+            // The document as the listing of its new folder gives it; a new version there is taken
+            // with its content only.
+            document.localName = step.name;
+            document.map = TakeCurrentListing(pass, to.item.map, document);
+            pass.journal.Update(document);
+        }
+        transaction.Commit();
+    }
     const bool moved = step.fromPath != to.path;
     ++pass.summary.relocated;
-    pass.console.Line(std::string(moved ? "  moved    " : "  renamed  ") + JoinShown(step.fromPath, fileName) +
-                      " -> " + to.Shown(step.name) + (moved ? " (moved on the server)" : " (renamed on the server)"));
+    pass.console.Line(std::string(moved ? "  moved    " : "  renamed  ") +
+                      JoinShown(step.fromPath, fileName) + " -> " + to.Shown(step.name) +
+                      (moved ? " (moved on the server)" : " (renamed on the server)"));
     ThenTheVersions(run, step, std::nullopt);
 }
 

@@ -62,6 +62,9 @@ void Follow(Propagation& run, const DocumentStep& step);
 // Takes.cpp
 void Download(Propagation& run, const DocumentStep& step);
 void Record(Propagation& run, const DocumentStep& step);
+// The document's stored map with the folder's listing of it taken over, as the filter writes it;
+// the folder is bound.
+MapRef TakeCurrentListing(PassContext& pass, const MapRef& folder, JournalItem& document);
 void Remove(Propagation& run, const DocumentStep& step);
 void RecordSentUp(Propagation& run);
 // Whether the filter tells the item deleted on the server (not only gone from the listing).
@@ -76,7 +79,8 @@ void KeepAside(Propagation& run, const DocumentStep& step);
 
 // LocalFiles.cpp
 // A copy of the file to send, when it still holds the content the scan saw.
-std::optional<std::filesystem::path> Snapshot(PassContext& pass, const LocalFile& file, const std::string& shown);
+std::optional<std::filesystem::path> Snapshot(PassContext& pass, const LocalFile& file,
+                                              const std::string& shown);
 // Moves the local file aside under a free conflict name, which it gives.
 std::string MoveAside(const std::filesystem::path& directory, const std::string& name);
 // Keeps the local file under a conflict name; the server's version then takes its name.

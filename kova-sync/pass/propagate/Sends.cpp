@@ -23,7 +23,8 @@ void Refused(PassContext& pass, JournalItem& document, const std::string& shown,
     document.map->Set(kRefusedReason, Platform::Utf8ToWide(reason));
     pass.journal.Update(document);
     ++pass.summary.failed;
-    pass.console.Error("  refused  " + what + " of \"" + shown + "\": " + reason + "; the local file is kept as it is");
+    pass.console.Error("  refused  " + what + " of \"" + shown + "\": " + reason +
+                       "; the local file is kept as it is");
 }
 
 void CountUpload(PassContext& pass, const LocalFile& file) {
@@ -49,7 +50,8 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
     if (pending && !onServer->complete) {
         // A row that could not be read may be the document a cut-short pass sent: nothing goes up
         // until the listing can be read whole.
-        throw HostCallError{"raw_GetItemBasicProps", E_FAIL, "", "a row of the folder's listing cannot be read"};
+        throw HostCallError{"raw_GetItemBasicProps", E_FAIL, "",
+                            "a row of the folder's listing cannot be read"};
     }
     const std::string& hash = pending ? pending->hash : file.content.hash;
     std::set<std::wstring> known;
@@ -105,8 +107,8 @@ void Upload(Propagation& run, const DocumentStep& step) {
     }
     if (Platform::WideToUtf8(document.map.String(kRefusedHash)) == file.content.hash) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  \"" + shown + "\" before: " +
-                           Platform::WideToUtf8(document.map.String(kRefusedReason)) +
+        pass.console.Error("  refused  \"" + shown +
+                           "\" before: " + Platform::WideToUtf8(document.map.String(kRefusedReason)) +
                            "; it is sent again when it changes");
         return;
     }
@@ -123,8 +125,17 @@ void Upload(Propagation& run, const DocumentStep& step) {
     MapRef work = CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
     const SendResult result = pass.host.Update(folder.item.map, *copy, document.localName, work);
     pass.listing.Changed();
+    if (result.kind == SendResult::Kind::Conflict && !step.serverChanged) {
+        DocumentStep merge = step;
+        merge.serverChanged = true; // weighed once: a conflict after that keeps a conflict copy
+        Merge(run, merge);
+        return;
+    }
     if (result.kind == SendResult::Kind::Conflict) {
-        Merge(run, step);
+        KeepConflictCopy(pass, folder, document.localName);
+        DocumentStep download = step;
+        download.file.reset();
+        Download(run, download);
         return;
     }
     if (!result.done()) {
@@ -160,6 +171,7 @@ void Merge(Propagation& run, const DocumentStep& step) {
     if (document.content && server == document.content->hash) {
         DocumentStep upload = step;
         upload.kind = DocumentStep::Kind::Upload;
+        upload.serverChanged = true;
         Upload(run, upload);
         return;
     }
@@ -181,7 +193,8 @@ void Send(Propagation& run, const DocumentStep& step) {
                            "\": the folder is read-only on the server; the local file is kept as it is");
         return;
     }
-    if (AdoptListed(run, step.folder, file, pass.pending.Find(PendingSend::Kind::Document, folder.item.id, file.name))) {
+    if (AdoptListed(run, step.folder, file,
+                    pass.pending.Find(PendingSend::Kind::Document, folder.item.id, file.name))) {
         return;
     }
     const std::optional<fs::path> copy = Snapshot(pass, file, shown);
@@ -189,8 +202,8 @@ void Send(Propagation& run, const DocumentStep& step) {
         return;
     }
     // Kept when the send fails: the server may have stored it all the same.
-    const std::int64_t pendingId =
-        pass.pending.Record(PendingSend::Kind::Document, folder.item.id, std::nullopt, file.name, file.content);
+    const std::int64_t pendingId = pass.pending.Record(PendingSend::Kind::Document, folder.item.id,
+                                                       std::nullopt, file.name, file.content);
     pass.listing.Bind(folder.item.map);
     MapRef item;
     const SendResult result = pass.host.AddNew(folder.item.map, *copy, file.name, item);
@@ -201,9 +214,10 @@ void Send(Propagation& run, const DocumentStep& step) {
                            "; the local file is kept as it is");
         return;
     }
-    JournalItem document{{0, folder.item.id, false, item.String(kUniqueId), file.name, file.content, file.local},
-                         item,
-                         std::nullopt};
+    JournalItem document{
+        {0, folder.item.id, false, item.String(kUniqueId), file.name, file.content, file.local},
+        item,
+        std::nullopt};
     {
         Transaction transaction(pass.journal.database());
         document.id = pass.journal.Insert(document);
@@ -215,8 +229,8 @@ void Send(Propagation& run, const DocumentStep& step) {
     }
     run.sentUp.push_back({step.folder, document.id, *copy});
     CountUpload(pass, file);
-    pass.console.Line("  sent     " + shown + " (new document" + (step.why.empty() ? "" : ": " + step.why) + ", " +
-                      SizeOf(file) + ")");
+    pass.console.Line("  sent     " + shown + " (new document" + (step.why.empty() ? "" : ": " + step.why) +
+                      ", " + SizeOf(file) + ")");
     if (!result.note.empty()) {
         pass.console.Line("           " + result.note);
     }
@@ -232,7 +246,8 @@ void Delete(Propagation& run, const DocumentStep& step) {
     pass.listing.Changed();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  deletion of \"" + shown + "\": " + result.reason + "; it is downloaded again");
+        pass.console.Error("  refused  deletion of \"" + shown + "\": " + result.reason +
+                           "; it is downloaded again");
         DocumentStep restore = step;
         restore.kind = DocumentStep::Kind::Download;
         Download(run, restore);

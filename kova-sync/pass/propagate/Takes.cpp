@@ -13,12 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The row of the document in the folder's listing; the folder is bound.
-std::pair<USHORT, ListedDocument> RowOf(PassContext& pass, const FolderAt& folder, const std::wstring& uniqueId,
-                                        const std::string& shown) {
+std::pair<USHORT, ListedDocument> RowOf(PassContext& pass, const FolderAt& folder,
+                                        const std::wstring& uniqueId, const std::string& shown) {
     pass.listing.Bind(folder.item.map);
     const std::optional<USHORT> index = pass.listing.IndexOf(uniqueId);
     if (!index) {
-        throw HostCallError{"raw_GetItemBasicProps", E_FAIL, shown, "the server no longer lists the document"};
+        throw HostCallError{"raw_GetItemBasicProps", E_FAIL, shown,
+                            "the server no longer lists the document"};
     }
     return {*index, pass.listing.Row(*index)};
 }
@@ -56,10 +57,11 @@ void Download(Propagation& run, const DocumentStep& step) {
             }
         }
     }
-    JournalItem document = isNew ? JournalItem{{0, folder.item.id, false, step.uniqueId, step.name, std::nullopt, {}},
-                                                MapRef(),
-                                                std::nullopt}
-                                 : pass.journal.Load(*pass.journal.Find(step.document));
+    JournalItem document =
+        isNew ? JournalItem{{0, folder.item.id, false, step.uniqueId, step.name, std::nullopt, {}},
+                            MapRef(),
+                            std::nullopt}
+              : pass.journal.Load(*pass.journal.Find(step.document));
     const std::string shown = folder.Shown(document.localName);
     const fs::path file = pass.PathOf(folder.path) / document.localName;
     // The file as the last pass left it: a file saved there since is kept, never overwritten.
@@ -100,14 +102,22 @@ void Download(Propagation& run, const DocumentStep& step) {
                       ")");
 }
 
+MapRef TakeCurrentListing(PassContext& pass, const MapRef& folder, JournalItem& document) {
+    pass.listing.Bind(folder);
+    const std::optional<USHORT> index = pass.listing.IndexOf(document.uniqueId);
+    if (!index) {
+        throw HostCallError{"raw_GetItemBasicProps", E_FAIL, document.localName,
+                            "the server no longer lists the document"};
+    }
+    MapRef work = TakeRow(document, pass.listing.Row(*index), false);
+    Check(pass.filter->raw_SetItemProperties(*index, work.get()), "raw_SetItemProperties");
+    return work;
+}
+
 void Record(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
-    const FolderAt& folder = run.folders[step.folder];
     JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
-    auto [index, row] = RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
-    MapRef work = TakeRow(document, row, false);
-    Check(pass.filter->raw_SetItemProperties(index, work.get()), "raw_SetItemProperties");
-    Store(pass, document, work, false);
+    Store(pass, document, TakeCurrentListing(pass, run.folders[step.folder].item.map, document), false);
 }
 
 bool IsDeletedOnServer(PassContext& pass, const JournalItem& item) {
@@ -139,11 +149,13 @@ void RemoveDocumentFile(PassContext& pass, const JournalEntry& document, const f
                         const std::string& shown) {
     const PathStatus now = Look(file);
     if (now.type == fs::file_type::regular && document.content &&
-        (now.content.size != document.content->size || now.content.modifiedNs != document.content->modifiedNs)) {
+        (now.content.size != document.content->size ||
+         now.content.modifiedNs != document.content->modifiedNs)) {
         ++pass.summary.failed;
-        pass.console.Error("  kept     " + shown +
-                           ": deleted on the server, but changed here since the last sync; it goes up as a new "
-                           "document at the next pass");
+        pass.console.Error(
+            "  kept     " + shown +
+            ": deleted on the server, but changed here since the last sync; it goes up as a new "
+            "document at the next pass");
     } else {
         if (now.type == fs::file_type::regular) {
             fs::remove(file); // a link or a directory under its name is left alone
@@ -175,7 +187,8 @@ void RecordSentUp(Propagation& run) {
         pass.ForItem(folder.path, folder.item.map, kFolderIssue, [&] {
             pass.listing.Bind(folder.item.map);
             // What went up is in the listing from here on.
-            Check(pass.filter->raw_PreContentSyncFolderUpdate(folder.item.map.get(), VARIANT_FALSE, VARIANT_FALSE),
+            Check(pass.filter->raw_PreContentSyncFolderUpdate(folder.item.map.get(), VARIANT_FALSE,
+                                                              VARIANT_FALSE),
                   "raw_PreContentSyncFolderUpdate");
             pass.listing.Changed();
             for (const SentUp* sent : sentUp) {
@@ -185,18 +198,20 @@ void RecordSentUp(Propagation& run) {
                 }
                 JournalItem document = *stored;
                 pass.ForItem(folder.Shown(document.localName), document.map, kDocumentIssue, [&] {
-                    auto [row, listed] = RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
+                    auto [row, listed] =
+                        RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
                     MapRef work = TakeRow(document, listed, false);
                     BSTR listedName = nullptr;
-                    const HRESULT hr = pass.filter->raw_RetrieveItemToPath(row, _bstr_t(sent->copy.c_str()),
-                                                                           &listedName, work.get(), VARIANT_TRUE, nullptr);
+                    const HRESULT hr = pass.filter->raw_RetrieveItemToPath(
+                        row, _bstr_t(sent->copy.c_str()), &listedName, work.get(), VARIANT_TRUE, nullptr);
                     SysFreeString(listedName);
                     Check(hr, "raw_RetrieveItemToPath");
                     Check(pass.filter->raw_SetItemProperties(row, work.get()), "raw_SetItemProperties");
                     Store(pass, document, work, false);
                 });
             }
-            Check(pass.filter->raw_PostContentSyncFolderUpdate(folder.item.map.get(), VARIANT_FALSE, VARIANT_FALSE),
+            Check(pass.filter->raw_PostContentSyncFolderUpdate(folder.item.map.get(), VARIANT_FALSE,
+                                                               VARIANT_FALSE),
                   "raw_PostContentSyncFolderUpdate");
         });
     }

@@ -76,8 +76,10 @@ void LocalMatch::MatchFolders() {
                 continue;
             }
             for (const JournalEntry* child : children->second) {
-                if (!child->isFolder) {
-                    continue;
+                const auto known = folders_.find(child->id);
+                if (!child->isFolder ||
+                    (known != folders_.end() && known->second.state != FolderHere::State::Missing)) {
+                    continue; // matched already, by its identity
                 }
                 const std::string path = here.state == FolderHere::State::Present
                                              ? JoinShown(here.path, child->localName)
@@ -102,9 +104,10 @@ void LocalMatch::MatchFolders() {
         progress = false;
         for (auto folder = deferred.begin(); folder != deferred.end();) {
             const JournalEntry& entry = **folder;
-            const auto same = std::find_if(tree_.directories.begin(), tree_.directories.end(), [&](const auto& d) {
-                return !Claimed(d.first) && d.second.local.IsSameFile(entry.local);
-            });
+            const auto same =
+                std::find_if(tree_.directories.begin(), tree_.directories.end(), [&](const auto& d) {
+                    return !Claimed(d.first) && d.second.local.IsSameFile(entry.local);
+                });
             if (same == tree_.directories.end()) {
                 ++folder;
                 continue;
@@ -158,7 +161,8 @@ void LocalMatch::MatchDocuments() {
                     "stays on the server"};
                 continue;
             }
-            const LocalFile* file = directory == nullptr ? nullptr : tree_.FindFile(here.path, document->localName);
+            const LocalFile* file =
+                directory == nullptr ? nullptr : tree_.FindFile(here.path, document->localName);
             if (file == nullptr) {
                 missing.push_back(document);
                 continue;

@@ -1,10 +1,10 @@
 #include "kova-sync/pass/reconcile/Reconcile.h"
 
 #include "Platform/Utf.h"
+#include "kova-sync/journal/PropertyCodec.h"
 #include "kova-sync/mirror/LocalNames.h"
 #include "kova-sync/pass/reconcile/LocalMatch.h"
 #include "kova-sync/plugin/HostCalls.h"
-#include "kova-sync/journal/PropertyCodec.h"
 
 #include <algorithm>
 #include <set>
@@ -24,8 +24,8 @@ public:
         if (base_.main == nullptr) {
             return std::move(plan_);
         }
-        const PlanFolder main{PlanFolder::Make::None, base_.main->id, base_.main->uniqueId, {}, -1, ".", "", "",
-                              true, false};
+        const PlanFolder main{
+            PlanFolder::Make::None, base_.main->id, base_.main->uniqueId, {}, -1, ".", "", "", true, false};
         FindMovedDirectories();
         Add(main, server_.Folder(main.uniqueId), false);
         PlaceRemadeFolders();
@@ -37,6 +37,7 @@ public:
         TakeNewServerDocuments();
         TakeNewLocalFiles();
         CountMissing();
+        CountRemovals();
         return std::move(plan_);
     }
 
@@ -67,8 +68,8 @@ private:
         if (const LocalDirectory* directory = local_.Find(path)) {
             for (const std::string& name : directory->names) {
                 // A re-adopted mirror's new files are paired or put aside: their names are free.
-                const bool putAside = options_.readopt && !options_.sendUnmatched && !match_.Claimed(path, name) &&
-                                      local_.FindFile(path, name) != nullptr;
+                const bool putAside = options_.readopt && !options_.sendUnmatched &&
+                                      !match_.Claimed(path, name) && local_.FindFile(path, name) != nullptr;
                 if (!putAside) {
                     names.Take(name);
                 }
@@ -125,8 +126,9 @@ private:
         }
         if (onServer == nullptr) {
             if (!server_.complete) {
-                plan_.held.push_back("folder " + path +
-                                     ": what it holds on the server could not be listed; it is left as it is");
+                plan_.held.push_back(
+                    "folder " + path +
+                    ": what it holds on the server could not be listed; it is left as it is");
                 return;
             }
             // Gone from the server: its synced files go here (what changed here stays).
@@ -143,12 +145,14 @@ private:
         folder.parent = parent;
         if (here.state == FolderHere::State::Missing) {
             if (!restoring && !options_.downloadOnly && !ListedWhole(*onServer)) {
-                plan_.held.push_back("folder " + path +
-                                     ": what it holds on the server could not be listed; it is not deleted in this pass");
+                plan_.held.push_back(
+                    "folder " + path +
+                    ": what it holds on the server could not be listed; it is not deleted in this pass");
                 return;
             }
             if (!restoring && !options_.downloadOnly && UnchangedOnServer(entry, *onServer)) {
-                plan_.removals.push_back({FolderRemoval::Side::Server, entry.id, path, CountDocuments(entry.id), parent});
+                plan_.removals.push_back(
+                    {FolderRemoval::Side::Server, entry.id, path, CountDocuments(entry.id), parent});
                 MarkRemoved(entry.id);
                 return;
             }
@@ -157,6 +161,11 @@ private:
             folder.name = entry.localName;
             folder.restored = true;
             Add(folder, onServer, true);
+            return;
+        }
+        if (plan_.folders[parent].make == PlanFolder::Make::Remade &&
+            ParentPath(here.path) == plan_.folders[parent].path) {
+            AddRemade(parent, entry, *onServer); // its folder on the server is made again with its parent's
             return;
         }
         folder.path = here.path;
@@ -222,20 +231,7 @@ private:
         folder.path = here.path;
         folder.name = here.path.substr(here.path.rfind('/') + 1);
         folder.directoryExists = true;
-        const int index = Add(folder, &onServer, false);
-        // Its synced sub-folders are made again below it.
-        const auto children = base_.children.find(entry.id);
-        if (children == base_.children.end()) {
-            return;
-        }
-        for (const JournalEntry* child : children->second) {
-            const ServerFolder* childOnServer = server_.Folder(child->uniqueId);
-            if (child->isFolder && childOnServer != nullptr &&
-                match_.Folder(child->id).state == FolderHere::State::Present &&
-                byJournal_.count(child->id) == 0) {
-                AddRemade(index, *child, *childOnServer);
-            }
-        }
+        Add(folder, &onServer, false);
     }
 
     void AddServerFolder(int parent, const ServerFolder& onServer) {
@@ -248,7 +244,8 @@ private:
         // recorded, or by the user.
         const std::string candidate = CandidateName(onServer.title, false);
         const std::string candidatePath = JoinShown(in.path, candidate);
-        if (const auto moved = movedHere_.find(candidatePath); moved != movedHere_.end() && in.directoryExists) {
+        if (const auto moved = movedHere_.find(candidatePath);
+            moved != movedHere_.end() && in.directoryExists) {
             remadeTarget_[moved->second] = onServer.uniqueId; // made there by a pass cut short
             return;
         }
@@ -362,7 +359,7 @@ private:
         const auto children = base_.children.find(folderId);
         if (children != base_.children.end()) {
             for (const JournalEntry* child : children->second) {
-                count += child->isFolder ? CountDocuments(child->id) : 1;
+                count += child->isFolder ? CountDocuments(child->id) : leaving_.count(child->id) != 0 ? 0 : 1;
             }
         }
         return count;
@@ -379,11 +376,11 @@ private:
             }
             const std::int64_t journalId = plan_.folders[index->second].journalId;
             const auto children = base_.children.find(journalId);
-            const bool known = journalId != 0 && children != base_.children.end() &&
-                               std::any_of(children->second.begin(), children->second.end(),
-                                           [&](const JournalEntry* child) {
-                                               return !child->isFolder && child->uniqueId == document.uniqueId;
-                                           });
+            const bool known =
+                journalId != 0 && children != base_.children.end() &&
+                std::any_of(children->second.begin(), children->second.end(), [&](const JournalEntry* child) {
+                    return !child->isFolder && child->uniqueId == document.uniqueId;
+                });
             if (!known) {
                 return index->second;
             }
@@ -417,11 +414,13 @@ private:
         }
         const PlanFolder* folder = placed == byJournal_.end() ? nullptr : &plan_.folders[placed->second];
         const std::wstring serverFolder =
-            folder == nullptr ? base_.byId.at(parentId)->uniqueId
-                              : (folder->make == PlanFolder::Make::Remade ? folder->serverSource : folder->uniqueId);
+            folder == nullptr
+                ? base_.byId.at(parentId)->uniqueId
+                : (folder->make == PlanFolder::Make::Remade ? folder->serverSource : folder->uniqueId);
         const ListedDocument* listed = server_.Document(serverFolder, document.uniqueId);
         const int movedTo = listed == nullptr ? MovedOnServer(document) : -1;
-        const bool gone = listed == nullptr && movedTo < 0 && server_.complete && !server_.Lists(document.uniqueId);
+        const bool gone =
+            listed == nullptr && movedTo < 0 && server_.complete && !server_.Lists(document.uniqueId);
         const ListedDocument* now = listed;
         if (movedTo >= 0) {
             now = server_.Document(plan_.folders[movedTo].uniqueId, document.uniqueId);
@@ -502,6 +501,15 @@ private:
         }
     }
 
+    // A removed folder's documents that move out of it on either side are not removed with it.
+    void CountRemovals() {
+        for (FolderRemoval& removal : plan_.removals) {
+            if (removal.documents != 0) {
+                removal.documents = CountDocuments(removal.journalId);
+            }
+        }
+    }
+
     // The documents whose files are gone here, moved nowhere.
     void CountMissing() {
         for (const auto& [id, entry] : base_.byId) {
@@ -534,6 +542,7 @@ private:
         step.edited = here.edited;
         step.serverChanged = serverChanged;
         claimed_.insert({document.uniqueId, target->second});
+        leaving_.insert(document.id);
         plan_.steps.push_back(step);
     }
 
@@ -557,12 +566,14 @@ private:
             step.file->name = fromName;
         }
         claimed_.insert({document.uniqueId, to});
+        leaving_.insert(document.id);
         plan_.steps.push_back(step);
     }
 
     void SendAgain(const JournalEntry& document, const DocumentHere& here, const std::string& why) {
-        const auto target = byPath_.find(here.file != nullptr && !here.directory.empty() ? here.directory
-                                                                                          : FolderPathOf(*document.parent));
+        const auto target =
+            byPath_.find(here.file != nullptr && !here.directory.empty() ? here.directory
+                                                                         : FolderPathOf(*document.parent));
         if (target == byPath_.end() || options_.downloadOnly) {
             return;
         }
@@ -585,9 +596,9 @@ private:
     void TakeNewServerDocuments() {
         for (int index = 0; index < static_cast<int>(plan_.folders.size()); ++index) {
             const PlanFolder& folder = plan_.folders[index];
-            const ServerFolder* onServer =
-                folder.make == PlanFolder::Make::Remade || folder.uniqueId.empty() ? nullptr
-                                                                                   : server_.Folder(folder.uniqueId);
+            const ServerFolder* onServer = folder.make == PlanFolder::Make::Remade || folder.uniqueId.empty()
+                                               ? nullptr
+                                               : server_.Folder(folder.uniqueId);
             if (onServer == nullptr) {
                 continue;
             }
@@ -654,10 +665,11 @@ private:
     std::map<std::wstring, int> byServer_;
     std::map<std::string, DirectoryNames> names_;
     std::set<std::int64_t> removed_;
+    std::set<std::int64_t> leaving_; // documents that move out of their folder in this pass
     std::vector<std::pair<std::int64_t, const ServerFolder*>> remade_;
-    std::map<std::string, std::int64_t> movedHere_;       // synced folders' directories moved elsewhere
+    std::map<std::string, std::int64_t> movedHere_;     // synced folders' directories moved elsewhere
     std::map<std::int64_t, std::wstring> remadeTarget_; // the folder a cut-short pass made for one
-    std::set<std::pair<std::wstring, int>> claimed_; // documents that come into a folder by a move
+    std::set<std::pair<std::wstring, int>> claimed_;    // documents that come into a folder by a move
 };
 
 } // namespace
