@@ -79,8 +79,7 @@ std::map<std::wstring, USHORT> SyncPass::ListedDocuments(bool& complete) {
 
 std::optional<fs::path> SyncPass::Snapshot(const LocalFile& file, const std::string& shown) {
     const fs::path copy = mirror_.TemporaryFile(fs::path(file.name).extension().string());
-    fs::copy_file(file.path, copy);
-    if (DescribeFile(copy).hash != file.content.hash) {
+    if (CopyFileOut(file.path, copy).hash != file.content.hash) {
         console_.Line("  skipped  " + shown + ": it changed while it was read; it goes up at the next pass");
         return std::nullopt;
     }
