@@ -5,8 +5,11 @@
 
 #include "KOVACommon/LSExcludePatterns.h"
 
+#include "VantrelCommon/PatternLimits.h"
+
 void AppendExcludePatterns(const CStdStr<wchar_t>& text, std::vector<std::wregex>& patterns) {
     for (const CStdStr<wchar_t>& pattern : Split(text, L'\n', 0x7FFFFFFF)) {
+        CheckPatternLimits(pattern);
         patterns.emplace_back(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);
     }
 }

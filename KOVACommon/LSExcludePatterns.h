@@ -7,5 +7,6 @@
 #include <vector>
 
 // Compiles each line-feed separated piece of the text and appends it; a piece that is no valid
-// expression throws std::regex_error, leaving the patterns compiled before it.
+// expression, or one past the limits of PatternLimits.h, throws std::regex_error, leaving the patterns
+// compiled before it.
 void AppendExcludePatterns(const CStdStr<wchar_t>& text, std::vector<std::wregex>& patterns);

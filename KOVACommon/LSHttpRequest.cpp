@@ -1,6 +1,7 @@
 #include "KOVACommon/LSHttpRequest.h"
 
 #include "KOVACommon/LSBaseWS.h"
+#include "KOVACommon/LSReplySize.h"
 #include "Platform/Combase.h"
 #include "Platform/WinBase.h"
 #include "Platform/WinUser.h"
@@ -164,6 +165,7 @@ _bstr_t LSHttpRequest::GetResponseText() {
 }
 
 IDispatchPtr LSHttpRequest::GetResponseXML() {
+    RefuseOverlongXmlReply(XmlHttp().GetresponseBody());
     return XmlHttp().GetresponseXML();
 }
 

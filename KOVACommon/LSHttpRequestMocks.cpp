@@ -119,6 +119,23 @@ void WriteByteArray(FILE* file, SAFEARRAY* array) {
 
 namespace {
 
+// The reply as a recording keeps it: a text reply with the secrets the transport log masks (the
+// session token of a login reply) masked the same way, any other reply as it came.
+_variant_t MaskedForRecording(const _variant_t& body) {
+    if (body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr || SafeArrayGetDim(body.parray) != 1 ||
+        body.parray->rgsabound[0].lLbound != 0) {
+        return body;
+    }
+    const std::string_view bytes(static_cast<const char*>(body.parray->pvData),
+                                 body.parray->rgsabound[0].cElements);
+    const std::optional<std::wstring> text = Platform::Utf8ToWideExact(bytes);
+    if (!text || text->find(L'\0') != std::wstring::npos) {
+        return body;
+    }
+    const std::wstring masked = LSTransportLog::Masked(text->c_str());
+    return masked == *text ? body : _variant_t(masked.c_str());
+}
+
 // Appends a recorded body after the header text.
 void WriteBodyToFile(FILE* file, const VARIANT& body) {
     if (body.vt == VT_EMPTY) {
@@ -305,7 +322,7 @@ void LSHttpRequestRecorder::RecordExchange(const CStdStr<wchar_t>& description, 
         const FileHolder file =
             WriteTextFile(responseFile, FormatString(L"HTTP/1.1 %ld %s\n", status, statusText.c_str()) +
                                             FormatHeaderLines(headers));
-        WriteBodyToFile(file.get(), responseBody);
+        WriteBodyToFile(file.get(), MaskedForRecording(responseBody));
     }
     LSResponseFake readBack;
     LSResponseFake::ReadFromFile(responseFile, readBack);

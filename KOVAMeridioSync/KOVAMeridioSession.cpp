@@ -5,6 +5,10 @@
 #include "KOVACommon/LSHttpRequestFactory.h"
 #include "KOVACommon/LSTransportLog.h"
 #include "KOVAMeridioSync/KOVAMeridioSyncFilterImpl.h"
+#include "KOVAMeridioSync/MeridioServiceAddresses.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -25,6 +29,21 @@ const MeridioCredentials& Credentials() {
 CStdStr<wchar_t> ServiceUrl(const wchar_t* settingName, const wchar_t* pathFormat,
                             const CStdStr<wchar_t>& serverName) {
     return LSSetting::GetInstance()->GetUserString(settingName, FormatString(pathFormat, serverName.c_str()));
+}
+
+// Every request carries the session token, the login the password: each service address must be one
+// they may travel to.
+void RefuseUnsafeServiceAddresses(
+    std::initializer_list<std::pair<const wchar_t*, CStdStr<wchar_t>>> addresses) {
+    const bool plainHttpAllowed =
+        LSSetting::GetInstance()->GetUserDwordConfigDetails(kAllowPlainHttpSetting, 0).value != 0;
+    for (const auto& [settingName, url] : addresses) {
+        const CStdStr<wchar_t> refusal = ServiceAddressRefusal(settingName, url, plainHttpAllowed);
+        if (!refusal.empty()) {
+            LSDIAG_ERROR << "Login refused: " << refusal;
+            ThrowHResult(E_ACCESSDENIED);
+        }
+    }
 }
 
 constexpr const char* kExecuteWebRequest = "KOVAMeridioSyncFilterImpl::ExecuteWebRequest";
@@ -53,6 +72,9 @@ void KOVAMeridioSyncFilterImpl::Login(bool force) {
     m_dmwsUrl = ServiceUrl(L"MeridioSync.DMWS", L"http://%s/dmws/meridiodmws.asmx", m_serverName);
     m_rmwsUrl = ServiceUrl(L"MeridioSync.RMWS", L"http://%s/rmws/meridiormws.asmx", m_serverName);
     m_scwsUrl = ServiceUrl(L"MeridioSync.SCWS", L"http://%s/scws/meridioscws.asmx", m_serverName);
+    RefuseUnsafeServiceAddresses({{L"MeridioSync.DMWS", m_dmwsUrl},
+                                  {L"MeridioSync.RMWS", m_rmwsUrl},
+                                  {L"MeridioSync.SCWS", m_scwsUrl}});
     if (SessionToken().empty() || force) {
         LoginToMeridio(m_dmwsUrl, m_shutdownInformer);
     }

@@ -139,7 +139,7 @@ BOOL CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPROGRESS_R
     if ((dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS) != 0) {
         outputFlags |= O_EXCL;
     }
-    FileDescriptor output(open(destination.c_str(), outputFlags, sourceStatus.st_mode & 07777));
+    FileDescriptor output(open(destination.c_str(), outputFlags, 0666));
     if (!output.IsOpen()) {
         return errno == ENOENT ? Platform::FailWithLastError(ERROR_PATH_NOT_FOUND)
                                : Platform::FailFromErrno();
@@ -185,7 +185,13 @@ BOOL CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPROGRESS_R
             return abandon(verdict);
         }
     }
-    fchmod(output.Get(), sourceStatus.st_mode & 07777);
+    // As on Windows, only the read-only attribute passes: the copy keeps the mode a new file gets under
+    // the user's umask. A source's setuid, setgid or sticky bits, or its rights for others, never pass.
+    struct stat outputStatus {};
+    if (fstat(output.Get(), &outputStatus) == 0) {
+        const mode_t readOnly = (sourceStatus.st_mode & S_IWUSR) == 0 ? 0222 : 0;
+        fchmod(output.Get(), outputStatus.st_mode & 0777 & ~readOnly);
+    }
     const timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
     futimens(output.Get(), times);
     if (output.Close() != 0) {

@@ -1,5 +1,7 @@
 #include "kova-sync/cli/CommandLine.h"
 
+#include "kova-sync/cli/Console.h"
+
 #include "kova-sync/cli/ExitCodes.h"
 #include "kova-sync/cli/LogLine.h"
 #include "kova-sync/cli/Messages.h"
@@ -49,9 +51,9 @@ int Guarded(const std::function<int()>& run) {
     try {
         return run();
     } catch (const HostCallError& error) {
-        std::cerr << "kova-sync: " << Describe(error) << std::endl;
+        std::cerr << "kova-sync: " << Printable(Describe(error)) << std::endl;
     } catch (const std::exception& error) {
-        std::cerr << "kova-sync: " << error.what() << std::endl;
+        std::cerr << "kova-sync: " << Printable(error.what()) << std::endl;
     }
     return kExitNotRun;
 }
@@ -130,7 +132,10 @@ void Build(CLI::App& app, Values& values, int& status) {
         *config, "set", "set a setting for the current user", "kova-sync config set MeridioSync.DeleteType 2",
         [&] { return ConfigSet(values.setting); }, status);
     Operand(set, "NAME", values.setting.name, "the setting");
-    Operand(set, "VALUE", values.setting.value, "its value (a DWORD in decimal or as 0x hex)");
+    set->add_option("VALUE", values.setting.value,
+                    "its value (a DWORD in decimal or as 0x hex); leave a password out: it is asked for "
+                    "without echo, or read from standard input (one line)")
+        ->type_name("");
     set->add_flag("--dword", values.setting.dword, "store an unknown setting as a DWORD (else a string)");
     set->add_flag("--force", values.setting.force, "store a setting that kova-sync does not know");
     CLI::App* get = Command(

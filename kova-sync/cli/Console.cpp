@@ -2,27 +2,56 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 
 namespace KovaSync {
+
+std::string Printable(const std::string& text) {
+    std::string printable;
+    printable.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // C1 controls (U+0080 to U+009F) are two bytes in UTF-8; some terminals obey them as ESC sequences.
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (byte >= 0x20 && byte != 0x7F && !c1) {
+            printable += text[i];
+            continue;
+        }
+        if (byte >= '\a' && byte <= '\r') {
+            printable += '\\';
+            printable += "abtnvfr"[byte - '\a'];
+            continue;
+        }
+        for (const unsigned char escaped : c1 ? std::string(text, i++, 2) : std::string(1, text[i])) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o",
+                          static_cast<unsigned>(static_cast<unsigned char>(escaped)));
+            printable += octal;
+        }
+    }
+    return printable;
+}
 
 Console::Console() : terminal_(isatty(STDOUT_FILENO) == 1) {}
 
 void Console::Line(const std::string& text) {
     ClearStatus();
-    std::cout << text << std::endl;
+    std::cout << Printable(text) << std::endl;
 }
 
 void Console::Error(const std::string& text) {
     ClearStatus();
-    std::cerr << text << std::endl;
+    std::cerr << Printable(text) << std::endl;
 }
 
 void Console::Status(const std::string& text) {
     if (!terminal_) {
         return;
     }
-    std::cout << "\r\033[K" << text << std::flush;
+    std::cout << "\r\033[K" << Printable(text) << std::flush;
     statusShown_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Utf.h"
 #include "kova-sync/cli/ExitCodes.h"
+#include "kova-sync/cli/Secrets.h"
 #include "kova-sync/settings/KnownSettings.h"
 #include "kova-sync/settings/SettingsStore.h"
 
@@ -23,6 +24,24 @@ std::string Suggestion(const std::string& name) {
     return "did you mean " + ClosestKnownSetting(name).name + "?";
 }
 
+// The value to store: the one given, or for a secret the one the user types.
+std::string ValueOf(const std::string& name, const SettingArguments& arguments) {
+    const bool secret = IsSecretSetting(name);
+    if (arguments.value && secret) {
+        std::cerr << "kova-sync: warning: a password on the command line can be read by other users of this "
+                     "machine while the command runs, and stays in your shell's history. Leave it out: "
+                     "kova-sync config set "
+                  << name << " asks for it, or reads it from standard input.\n";
+    }
+    if (arguments.value) {
+        return *arguments.value;
+    }
+    if (!secret) {
+        throw std::runtime_error(name + " needs a value; nothing was stored.");
+    }
+    return ReadSecret(name + ": ");
+}
+
 } // namespace
 
 int ConfigSet(const SettingArguments& arguments) {
@@ -38,19 +57,20 @@ int ConfigSet(const SettingArguments& arguments) {
                                  " setting, not a DWORD; nothing was stored.");
     }
     const std::string name = known != nullptr ? known->name : arguments.name;
+    const std::string value = ValueOf(name, arguments);
     const std::wstring wideName = Platform::Utf8ToWide(name);
     const DWORD type = known != nullptr ? known->type : (arguments.dword ? REG_DWORD : REG_SZ);
     if (type == REG_DWORD) {
-        const std::optional<DWORD> number = ParseDword(arguments.value);
+        const std::optional<DWORD> number = ParseDword(value);
         if (!number) {
             throw std::runtime_error(name +
                                      " takes a DWORD: a number from 0 to 4294967295, in decimal or as 0x "
                                      "hex, not \"" +
-                                     arguments.value + "\"; nothing was stored.");
+                                     value + "\"; nothing was stored.");
         }
         WriteDwordSetting(HKEY_CURRENT_USER, wideName, *number);
     } else {
-        WriteStringSetting(HKEY_CURRENT_USER, wideName, Platform::Utf8ToWide(arguments.value));
+        WriteStringSetting(HKEY_CURRENT_USER, wideName, Platform::Utf8ToWide(value));
     }
     // The effective value: a policy may override what the user set.
     std::cout << Shown(name, *ReadSetting(wideName)) << "\n";

@@ -2,15 +2,16 @@
 // filter knows (their names and types), the password never shown.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace KovaSync {
 
 struct SettingArguments {
     std::string name;
-    std::string value;
-    bool dword = false; // an unknown setting as a DWORD
-    bool force = false; // an unknown setting at all
+    std::optional<std::string> value; // none: a secret is read from the terminal or standard input
+    bool dword = false;               // an unknown setting as a DWORD
+    bool force = false;               // an unknown setting at all
 };
 
 int ConfigSet(const SettingArguments& arguments);

@@ -35,6 +35,12 @@ bool IsNumber(std::string_view text) {
 }
 
 std::string ServerProblem(std::string_view server) {
+    // The password would go to the host after the "@".
+    if (server.find('@') != std::string_view::npos) {
+        return "the server '" + std::string(server) +
+               "' names a user before '@'; give the server alone (the user is the setting "
+               "MeridioSync.UserName)";
+    }
     // "[v6 address]:port" or "host:port"; the port is optional.
     const std::size_t close = server.front() == '[' ? server.find(']') : 0;
     if (close == std::string_view::npos) {

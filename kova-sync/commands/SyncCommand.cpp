@@ -55,9 +55,9 @@ void TellTheWayBack(const Mirror& mirror, Console& console, const SyncArguments&
                     const SqliteError& error, const std::string& done) {
     console.Error("kova-sync: the mirror's journal " + mirror.JournalFile().string() + " cannot be read (" +
                   error.what() + "); " + done +
-                  ". To make it again from the server's listing, keeping every file of the mirror, run:\n"
-                  "  kova-sync sync " +
-                  arguments.startPoint + " --into " + mirror.root().string() + " --readopt");
+                  ". To make it again from the server's listing, keeping every file of the mirror, run:");
+    console.Error("  kova-sync sync " + arguments.startPoint + " --into " + mirror.root().string() +
+                  " --readopt");
 }
 
 int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& console,
@@ -212,8 +212,20 @@ int Sync(const SyncArguments& arguments) {
         return kExitNotRun;
     }
     Mirror mirror(fs::absolute(arguments.into).lexically_normal());
+    // The filter reads a backslash in a local path as a folder separator: no download would find its place.
+    if (mirror.root().string().find('\\') != std::string::npos) {
+        console.Error(
+            "kova-sync: the directory " + mirror.root().string() +
+            " holds a backslash, which the filter reads as a folder separator; nothing was changed. "
+            "Give --into a path without one.");
+        return kExitNotRun;
+    }
     if (fs::exists(mirror.root()) && !fs::is_directory(mirror.root())) {
         console.Error("kova-sync: " + mirror.root().string() + " is not a directory.");
+        return kExitNotRun;
+    }
+    if (const std::string problem = mirror.OwnershipProblem(); !problem.empty()) {
+        console.Error("kova-sync: " + problem);
         return kExitNotRun;
     }
     // A pass already running on the mirror is found before anything is looked at or changed.
@@ -225,8 +237,9 @@ int Sync(const SyncArguments& arguments) {
     if (kind == Mirror::Kind::Foreign && !arguments.readopt && lock) {
         console.Error("kova-sync: the mirror's journal " + mirror.JournalFile().string() +
                       " is missing; nothing was changed. To make it again from the server's listing, keeping "
-                      "every file of the mirror, run:\n  kova-sync sync " +
-                      arguments.startPoint + " --into " + mirror.root().string() + " --readopt");
+                      "every file of the mirror, run:");
+        console.Error("  kova-sync sync " + arguments.startPoint + " --into " + mirror.root().string() +
+                      " --readopt");
         return kExitNotRun;
     }
     if (kind == Mirror::Kind::Foreign && !arguments.readopt) {
@@ -236,6 +249,9 @@ int Sync(const SyncArguments& arguments) {
         return kExitNotRun;
     }
     const PassLog log("kova-sync sync " + arguments.startPoint + " --into " + mirror.root().string());
+    if (!log.refusal().empty()) {
+        console.Error("kova-sync: " + log.refusal() + ".");
+    }
     NotePassLog(log.file());
     const RegisteredFilter filter;
 

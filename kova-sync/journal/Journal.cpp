@@ -2,6 +2,7 @@
 
 #include "Platform/Utf.h"
 #include "kova-sync/journal/PropertyCodec.h"
+#include "kova-sync/mirror/LocalNames.h"
 
 namespace KovaSync {
 namespace {
@@ -73,6 +74,12 @@ JournalEntry ReadEntry(const Statement& row) {
     entry.isFolder = row.Number(2) != 0;
     entry.uniqueId = Platform::Utf8ToWide(row.Text(3));
     entry.localName = row.Text(4);
+    // Every path the pass makes joins stored names to the mirror's root: a name that is not one file
+    // name (a crafted "../../file") would reach outside the mirror.
+    if (entry.parent && !IsSingleName(entry.localName)) {
+        throw SqliteError("journal: the stored local name \"" + entry.localName +
+                          "\" is malformed: it is not a single file name; nothing was changed there");
+    }
     if (!row.IsNull(5)) {
         entry.content = ContentState{row.Number(5), row.Number(6), row.Text(7)};
     }

@@ -1,11 +1,43 @@
 #include "kova-sync/journal/Sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace KovaSync {
+namespace {
+
+// Makes the database file when it is missing, private to the user, and refuses a link or anything
+// else that is not a plain file in its place: the database would write wherever a planted link points.
+void MakePrivate(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat info {};
+    const bool plain = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const int error = errno;
+    const bool privateNow = plain && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if ((fd < 0 && error == ELOOP) || (fd >= 0 && !plain)) {
+        throw SqliteError("the journal " + file.string() +
+                          " is not a plain file (a link is never followed); nothing was changed. Remove it "
+                          "and run the pass again with --readopt");
+    }
+    if (!privateNow) {
+        throw SqliteError("cannot open the journal " + file.string() + ": " + std::strerror(error));
+    }
+}
+
+} // namespace
 
 Database::Database(const std::filesystem::path& file, const char* setup,
                    const std::function<void(Database&)>& upgrade) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    MakePrivate(file);
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
         const std::string message = db_ == nullptr ? "out of memory" : sqlite3_errmsg(db_);
         sqlite3_close(db_);
         throw SqliteError("cannot open the journal " + file.string() + ": " + message);

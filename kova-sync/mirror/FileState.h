@@ -8,8 +8,13 @@
 
 namespace KovaSync {
 
-// Throws std::filesystem::filesystem_error when the file cannot be read.
+// The file is opened once, without following a link, and read only when it is a regular file.
+// Throws std::filesystem::filesystem_error when the file cannot be read or is not a regular file.
 ContentState DescribeFile(const std::filesystem::path& file);
+// Copies the file to `copy`, a new file made private to the user (never an existing name or a link),
+// reading the file once as DescribeFile does; gives the state of what was copied. Throws
+// std::filesystem::filesystem_error as DescribeFile does, or when the copy cannot be made.
+ContentState CopyFileOut(const std::filesystem::path& file, const std::filesystem::path& copy);
 // What stands under a path, the path itself and not what a link points to.
 struct PathStatus {
     std::filesystem::file_type type = std::filesystem::file_type::none; // none: could not be read

@@ -29,7 +29,9 @@ std::string CutTo(std::string text, std::size_t bytes) {
 std::string SafeText(const std::wstring& displayName) {
     std::wstring safe = displayName;
     for (wchar_t& c : safe) {
-        if (c == L'/' || c == L'\0') {
+        // Control characters too: a name with a line feed or an ESC sequence would garble every
+        // listing and terminal that shows it.
+        if (c == L'/' || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
             c = L'_';
         }
     }
@@ -52,6 +54,11 @@ std::string CandidateName(const std::wstring& displayName, bool isDocument, unsi
     }
     const std::string suffix = number > 1 ? " (" + std::to_string(number) + ")" : "";
     return CutTo(stem, kMaxNameBytes - suffix.size() - extension.size()) + suffix + extension;
+}
+
+bool IsSingleName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= kMaxNameBytes &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 std::string NameKey(const std::string& name) {

@@ -24,7 +24,13 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path JournalFile() const { return root_ / kHiddenFolder / "journal.db"; }
 
-    // Makes the hidden folder (and the root) when they are missing.
+    // Why the mirror cannot be trusted, empty when it can: the root and the hidden folder, where they
+    // exist, must be directories of the user's own that no other user may write (a group of the user's
+    // own may), and the hidden folder no link. Another user who may write there could plant links
+    // that make a pass write over the user's files.
+    std::string OwnershipProblem() const;
+    // Makes the hidden folder (and the root) when they are missing; the hidden folder is private to the
+    // user.
     void Prepare() const;
     // Removes every temporary download file.
     void RemoveTemporaryFiles() const;

@@ -3,6 +3,7 @@
 #include "kova-sync/mirror/Mirror.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,10 +46,20 @@ fs::path MirrorLock::FileOf(const fs::path& root) {
 
 MirrorLock::MirrorLock(const fs::path& root) {
     const fs::path file = FileOf(root);
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link planted in the lock's place is not followed: the open fails rather than write elsewhere.
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+        errno = ELOOP;
+    }
     if (fd_ < 0) {
-        throw fs::filesystem_error("cannot open the lock file", file,
-                                   std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error(errno == ELOOP
+                                       ? "the lock file is not a plain file (a link is never followed); "
+                                         "nothing was changed. Remove it, when no pass runs, to go on"
+                                       : "cannot open the lock file",
+                                   file, std::error_code(errno, std::generic_category()));
     }
     struct flock lock = WholeFile(F_WRLCK);
     if (::fcntl(fd_, F_SETLK, &lock) != 0) {

@@ -38,6 +38,9 @@ MirroredDocument FindMirroredDocument(const fs::path& file) {
     if (!root) {
         throw std::runtime_error(path.string() + " is not in a kova-sync mirror.");
     }
+    if (const std::string problem = Mirror(*root).OwnershipProblem(); !problem.empty()) {
+        throw std::runtime_error(problem);
+    }
     Journal journal(Mirror(*root).JournalFile());
     const std::optional<JournalItem> main = journal.MainFolder();
     const fs::path relative = path.lexically_relative(*root);

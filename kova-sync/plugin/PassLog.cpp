@@ -2,13 +2,15 @@
 
 #include "Platform/PathMapping.h"
 #include "VantrelCommon/LogFiles.h"
+#include "kova-sync/mirror/TrustedDirectory.h"
 #include "kova-sync/plugin/FilterRecords.h"
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <vector>
 
 namespace KovaSync {
@@ -58,12 +60,32 @@ PassLog::PassLog(const std::string& what) {
         return;
     }
     const fs::path folder = Platform::NativePath(folderName);
+    try {
+        MakePrivateDirectory(folder);
+    } catch (const fs::filesystem_error&) {
+        return;
+    }
+    // Another user's folder, or one others may write, could hold a link in the log's place.
+    refusal_ = UntrustedDirectory(folder, false);
+    if (!refusal_.empty()) {
+        refusal_ += ", so no pass log is written there; set KOVA.LogDir to a folder of your own";
+        return;
+    }
+    // A folder that an earlier version, or the filter's own logging, made readable by everyone.
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::permissions(folder, fs::perms::owner_all, error);
     RemoveOldPassLogs(folder, kKeptPassLogs - 1);
     const fs::path file = folder / FileName();
-    std::ofstream out(file, std::ios::app);
-    if (!(out << what << std::endl)) {
+    // Made afresh and private: the log may hold titles, authors and, when asked, request bodies.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string firstLine = what + "\n";
+    const bool written =
+        ::write(fd, firstLine.data(), firstLine.size()) == static_cast<ssize_t>(firstLine.size());
+    ::close(fd);
+    if (!written) {
         return;
     }
     file_ = file;

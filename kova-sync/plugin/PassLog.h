@@ -10,7 +10,8 @@ namespace KovaSync {
 
 class PassLog {
 public:
-    // Opens the pass's file with a first line saying what runs; no file when the folder cannot be made.
+    // Makes the pass's file, private to the user, with a first line saying what runs; no file when the
+    // folder cannot be made or belongs to another user (a folder it makes is private to the user).
     explicit PassLog(const std::string& what);
     ~PassLog();
     PassLog(const PassLog&) = delete;
@@ -18,9 +19,12 @@ public:
 
     // Empty when there is no file.
     const std::filesystem::path& file() const { return file_; }
+    // Why the log folder was refused, for the user; empty when it was not.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     std::filesystem::path file_;
+    std::string refusal_;
 };
 
 // Removes the oldest pass log files of the folder so that `keep` remain (names sort by their time).

@@ -5,6 +5,7 @@
 #include "kova-sync/settings/FileRules.h"
 
 #include "Platform/Utf.h"
+#include "VantrelCommon/PatternLimits.h"
 #include "kova-sync/settings/SettingsStore.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ FileRules::FileRules(const std::wstring& patterns, std::uint64_t maxBytes) : max
     for (std::size_t begin = 0; begin <= text.size();) {
         const std::size_t end = std::min(text.find(L'\n', begin), text.size());
         if (end > begin) {
+            CheckPatternLimits(text.substr(begin, end - begin));
             patterns_.emplace_back(text.substr(begin, end - begin),
                                    std::regex_constants::ECMAScript | std::regex_constants::icase);
         }

@@ -43,6 +43,8 @@ const std::vector<KnownSetting>& KnownSettings() {
         {"MeridioSync.DMWS", REG_SZ, "http://SERVER/dmws/meridiodmws.asmx", "the DMWS service URL"},
         {"MeridioSync.RMWS", REG_SZ, "http://SERVER/rmws/meridiormws.asmx", "the RMWS service URL"},
         {"MeridioSync.SCWS", REG_SZ, "http://SERVER/scws/meridioscws.asmx", "the SCWS service URL"},
+        {"MeridioSync.AllowPlainHttp", REG_DWORD, "0",
+         "1: the password and the session token may go over plain http to another machine (unencrypted)"},
         {"MeridioSync.UseUNCFiletransfer", REG_DWORD, "0", "1: download by UNC path"},
         {"MeridioSync.CanAddFolders", REG_DWORD, "1", "0: no folders are created in the host"},
         {"MeridioSync.AlwaysInherit", REG_DWORD, "0",

@@ -4,6 +4,7 @@
 #include "Platform/WinError.h"
 #include "kova-sync/plugin/PluginHost.h"
 
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <vector>
@@ -105,18 +106,25 @@ std::optional<SettingValue> ReadSetting(const std::wstring& name) {
             ERROR_SUCCESS) {
             continue;
         }
-        BYTE data[8192] = {};
-        DWORD size = sizeof data - sizeof(wchar_t);
+        // Sized by the value itself: a setting may be as long as the user made it.
+        DWORD size = 0;
         DWORD type = 0;
-        const LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data, &size);
+        LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+        std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
+        if (status == ERROR_SUCCESS) {
+            status = RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                      &size);
+        }
         RegCloseKey(key);
         if (status != ERROR_SUCCESS) {
             continue;
         }
         if (type == REG_DWORD) {
-            return SettingValue{type, std::to_wstring(*reinterpret_cast<const DWORD*>(data)), source.label};
+            DWORD number = 0;
+            std::memcpy(&number, data.data(), sizeof number);
+            return SettingValue{type, std::to_wstring(number), source.label};
         }
-        return SettingValue{type, reinterpret_cast<const wchar_t*>(data), source.label};
+        return SettingValue{type, data.data(), source.label};
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // and its edge cases on real files.
 #include "KOVACommon/LSBaseWS.h"
 #include "KOVACommon/LSHttpRequestFactory.h"
+#include "KOVACommon/LSTransportLog.h"
 #include "tests/KOVACommon/TransportTestServer.h"
 #include "tests/KOVACommon/TransportTestSupport.h"
 #include "tests/Support/TempDirectory.h"
@@ -148,6 +149,17 @@ TEST_F(RecordingTest, RecordedRunReplaysUnchangedWithoutTheServer) {
     }
     EXPECT_EQ(9u, server.Received().size());
     EXPECT_EQ(delaysBefore, informer->DelaysBegun().size()); // a replayed 503 is not retried
+}
+
+TEST_F(RecordingTest, ARecordedReplyKeepsTheSessionTokenMaskedAsTheLogDoes) {
+    LSTransportLog::MaskElementText(L"LoginResult");
+    const std::string token = "f3b1c2d4-session-token-0123456789";
+    server.Script({{200, {}, "<LoginResult>" + token + "</LoginResult>"}, {200, {}, kBinary}});
+    EXPECT_EQ(200, Run(1, {L"POST", "/dmws/meridiodmws.asmx", L"urn:dmws/Login"}).status);
+    EXPECT_EQ(kBinary, Run(1, {L"GET", "/files/doc.bin", nullptr}).body); // content is kept as it came
+    const std::string recorded = FileText(RunDirectory() / "kovacommon_tests_000001_res_POST_Login.txt");
+    EXPECT_EQ(recorded.find(token), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("<LoginResult>"), std::string::npos) << recorded;
 }
 
 TEST_F(RecordingTest, ReplayInAnotherOrderFails) {

@@ -5,6 +5,7 @@
 #include "tests/Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,27 @@ TEST_F(FileCopy, TempFileNamesAreNumberedAndReserved) {
 
     EXPECT_EQ(GetTempFileNameW((dir.wide() + L"\\missing").c_str(), L"LS", 0, named), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+}
+
+TEST_F(FileCopy, TheCopyHasTheModeOfANewFileUnderTheUmaskAndKeepsOnlyReadOnly) {
+    const mode_t umaskBefore = umask(022);
+    struct Case {
+        mode_t source;
+        mode_t copy;
+    };
+    for (const Case& c : {Case{06777, 0644}, Case{01777, 0644}, Case{0600, 0644}, Case{0555, 0444}}) {
+        SCOPED_TRACE(c.source);
+        WriteFile(dir.path() / "share.bin", "content");
+        ASSERT_EQ(chmod((dir.path() / "share.bin").c_str(), c.source), 0);
+        std::filesystem::remove(dir.path() / "copy.bin");
+        ASSERT_TRUE(
+            CopyFileExW(Path("share.bin").c_str(), Path("copy.bin").c_str(), nullptr, nullptr, nullptr, 0));
+        struct stat copied {};
+        ASSERT_EQ(stat((dir.path() / "copy.bin").c_str(), &copied), 0);
+        EXPECT_EQ(copied.st_mode & 07777, c.copy);
+        std::filesystem::permissions(dir.path() / "copy.bin", std::filesystem::perms::owner_all);
+    }
+    umask(umaskBefore);
 }
 
 } // namespace

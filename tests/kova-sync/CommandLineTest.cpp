@@ -62,7 +62,7 @@ const Case kCases[] = {
      "",
      "kova-sync sync: The following argument was not expected: --bogus"},
     {{"config"}, 2, "", "kova-sync config: A subcommand is required"},
-    {{"config", "set", "MeridioSync.DeleteType"}, 2, "", "kova-sync config set: VALUE is required"},
+    {{"config", "set", "MeridioSync.DeleteType"}, 2, "", "kova-sync: MeridioSync.DeleteType needs a value"},
     // Settings: known names take their own type; a DWORD is checked.
     {{"config", "set", "MeridioSync.DeleteType", "2"},
      0,

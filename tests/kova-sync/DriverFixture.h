@@ -111,6 +111,10 @@ protected:
         pointers.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (!input_.empty()) {
+            // Read and write: a pipe's open does not wait for a writer.
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_.c_str(), O_RDWR, 0);
+        }
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutFile().c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ErrFile().c_str(),
@@ -131,6 +135,18 @@ protected:
     }
 
     DriverResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+    // Runs the driver with the text as its standard input (a file, not a terminal).
+    DriverResult RunWithInput(const std::vector<std::string>& args, const std::string& input) {
+        WriteText(InFile(), input);
+        ReadInputFrom(InFile());
+        const DriverResult result = Run(args);
+        ReadInputFrom({});
+        return result;
+    }
+
+    // The file (or pipe) the driver's standard input is for the next runs; none: the test's own.
+    void ReadInputFrom(const fs::path& file) { input_ = file; }
 
     DriverResult Sync(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args{"sync", StartPoint(), "--into", MirrorDir().string()};
@@ -162,6 +178,7 @@ protected:
 private:
     fs::path OutFile() const { return work_.path() / "driver.out"; }
     fs::path ErrFile() const { return work_.path() / "driver.err"; }
+    fs::path InFile() const { return work_.path() / "driver.in"; }
 
     TestSupport::ScopedEnvironment registry_;
     TestSupport::ScopedEnvironment home_;
@@ -169,6 +186,7 @@ private:
     std::string mirror_ = "mirror";
     std::string password_ = "Demo &amp; Co 2024";
     DriverResult last_;
+    fs::path input_;
 };
 
 // A <document> element of the manifest.

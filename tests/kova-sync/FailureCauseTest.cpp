@@ -125,6 +125,7 @@ TEST_F(FailureCauseTest, AFullDiskTellsNoSpaceWithThePath) {
     if (!disk.refused.empty()) {
         GTEST_SKIP() << "a full disk is a small tmpfs: " << disk.refused;
     }
+    fs::permissions(MirrorDir(), fs::perms::owner_all); // a new tmpfs is writable by everyone
     Serve(kLibrary + DocumentXml(11, "Large scan.tif") + "</container>",
           {{"lib/Large scan.tif", std::string(1024 * 1024, 'x')}});
     const DriverResult result = Sync();

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{L"Reports 2024", false, 3, "Reports 2024 (3)"},
         NameCase{L"v1.2 plans", false, 2, "v1.2 plans (2)"}, NameCase{L"a/b\\c.txt", true, 1, "a_b\\c.txt"},
         NameCase{std::wstring(L"cut\0here.txt", 12), true, 1, "cut_here.txt"}, NameCase{L"", true, 1, "_"},
+        // Control characters from the server are replaced as "/" is: a line feed, ESC, DEL and C1 CSI.
+        NameCase{L"a\nremoved b\x1B]0;x\x07\x7F\x9B.txt", true, 1, "a_removed b_]0;x___.txt"},
         NameCase{L".", false, 1, "_."}, NameCase{L"..", false, 1, "_.."},
         NameCase{L".profile", true, 2, ".profile (2)"},
         NameCase{std::wstring(300, L'x') + L".pdf", true, 1, std::string(251, 'x') + ".pdf"},

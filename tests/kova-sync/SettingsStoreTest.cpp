@@ -50,5 +50,18 @@ TEST(SettingsStoreTest, AHiveReadableByOthersBecomesPrivateWhenWritten) {
     EXPECT_EQ(Mode(work.path()), folderMode); // a folder that exists keeps its mode
 }
 
+TEST(SettingsStoreTest, AValueOfAnyLengthReadsBackWhole) {
+    TestSupport::TempDirectory work;
+    TestSupport::ScopedEnvironment registry("KOVA_REGISTRY_DIR", (work.path() / "registry").string());
+    for (const std::size_t length : {std::size_t{2047}, std::size_t{2048}, std::size_t{100000}}) {
+        const std::wstring value(length, L'p');
+        KovaSync::WriteStringSetting(HKEY_CURRENT_USER, L"MeridioSync.ExcludeFileRegEx", value);
+        const std::optional<KovaSync::SettingValue> read =
+            KovaSync::ReadSetting(L"MeridioSync.ExcludeFileRegEx");
+        ASSERT_TRUE(read) << length;
+        EXPECT_EQ(read->text, value) << length;
+    }
+}
+
 } // namespace
 } // namespace KovaSyncTest

@@ -28,6 +28,9 @@ TEST(StartPointCheckTest, WhatIsWrongIsNamed) {
         const char* problem;
     } cases[] = {
         {"Meridio://server/containr/1", "unknown kind 'containr' (container, folder or class)"},
+        {"Meridio://anna@evil.example/container/1",
+         "the server 'anna@evil.example' names a user before '@'; give the server alone (the user is the "
+         "setting MeridioSync.UserName)"},
         {"Meridio://server/document/1", "unknown kind 'document' (container, folder or class)"},
         {"Meridio://server/container#filter:file|1", "no id"},
         {"Meridio://server/container", "no id"},

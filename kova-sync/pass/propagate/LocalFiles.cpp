@@ -11,8 +11,7 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> Snapshot(PassContext& pass, const LocalFile& file, const std::string& shown) {
     const fs::path copy = pass.mirror.TemporaryFile(fs::path(file.name).extension().string());
-    fs::copy_file(file.path, copy);
-    if (DescribeFile(copy).hash != file.content.hash) {
+    if (CopyFileOut(file.path, copy).hash != file.content.hash) {
         pass.console.Line("  skipped  " + shown + ": it changed while it was read; it goes up at the next pass");
         return std::nullopt;
     }
