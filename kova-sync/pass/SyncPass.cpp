@@ -96,7 +96,8 @@ PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRule
     const std::int64_t documentsBefore = pass.journal.CountDocuments();
     const std::vector<JournalEntry> base = Baseline(pass.journal);
     const LocalTree local = ScanMirror(pass.mirror.root(), rules, KnownByInode(base));
-    const ServerTree server = DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base));
+    const ServerTree server =
+        DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base));
     Plan plan = Reconcile(base, local, server,
                           {pass.options.downloadOnly, pass.options.readopt, pass.options.sendUnmatched});
     pass.summary.folders = static_cast<unsigned>(server.folders.size());
@@ -110,16 +111,34 @@ PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRule
 } // namespace
 
 PassSummary RunSyncPass(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, Mirror& mirror,
-                        Journal& journal, Console& console, const PassOptions& options, const FileRules& rules,
-                        const std::wstring& startPoint) {
+                        Journal& journal, Console& console, const PassOptions& options,
+                        const FileRules& rules, const std::wstring& startPoint) {
     ILSNeedsShutdownInfoPtr needsShutdown(filter);
     if (needsShutdown) {
         Check(needsShutdown->putref_pShutdownInformer(informer), "putref_pShutdownInformer");
     }
     Check(filter->raw_SetCurrentProfileName(_bstr_t(L"kova-sync")), "raw_SetCurrentProfileName");
-    const JournalItem main = MainFolder(filter, journal, startPoint);
-    PassContext pass{filter, informer, mirror, journal, console, options, HostChanges(filter, informer),
-                     PendingSends(journal.database()), main.map, BoundListing(filter), {}};
+    std::optional<JournalItem> registered;
+    try {
+        registered = MainFolder(filter, journal, startPoint);
+    } catch (const HostCallError& error) {
+        if (error.hr == E_ABORT || informer->IsShutdownRequested()) {
+            throw PassInterrupted{}; // stopped while the repository was registered
+        }
+        throw;
+    }
+    const JournalItem& main = *registered;
+    PassContext pass{filter,
+                     informer,
+                     mirror,
+                     journal,
+                     console,
+                     options,
+                     HostChanges(filter, informer),
+                     PendingSends(journal.database()),
+                     main.map,
+                     BoundListing(filter),
+                     {}};
     Check(filter->raw_StartSync(0, main.map.get()), "raw_StartSync");
     try {
         RunPhases(pass, main, rules);

@@ -97,7 +97,7 @@ start_server "$port" --latency-ms 300
 "$bin/kova-sync" sync "Meridio://127.0.0.1:$port/container/1" --into "$work/stopped" >"$work/out" 2>&1 &
 sync_pid=$!
 for _ in $(seq 200); do
-    grep -q '^Folder' "$work/out" && break
+    grep -q '^Connecting' "$work/out" && break
     sleep 0.05
 done
 kill -INT "$sync_pid"
