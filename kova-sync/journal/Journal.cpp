@@ -40,7 +40,8 @@ void Upgrade(Database& db) {
     db.Execute("CREATE INDEX IF NOT EXISTS items_by_unique_id ON items(unique_id);"
                "DROP INDEX IF EXISTS items_entries;"
                "CREATE INDEX IF NOT EXISTS items_entry_rows ON items(parent, id, is_folder, unique_id, "
-               "local_name, size, modified_ns, content_hash, device, inode, birth_ns, server_version, title, listing_digest);");
+               "local_name, size, modified_ns, content_hash, device, inode, birth_ns, server_version, title, "
+               "listing_digest);");
 }
 
 // Listed property names are stored one to a line.
@@ -61,8 +62,9 @@ std::vector<std::wstring> SplitNames(const std::string& joined) {
 }
 
 // The columns ReadEntry reads; ReadItem reads the properties after them.
-const std::string kEntryColumns = "id, parent, is_folder, unique_id, local_name, size, modified_ns, "
-                                  "content_hash, device, inode, birth_ns, server_version, title, listing_digest";
+const std::string kEntryColumns =
+    "id, parent, is_folder, unique_id, local_name, size, modified_ns, "
+    "content_hash, device, inode, birth_ns, server_version, title, listing_digest";
 const std::string kItemColumns = kEntryColumns + ", properties, listed_names";
 
 JournalEntry ReadEntry(const Statement& row) {
@@ -129,14 +131,14 @@ Journal::Journal(const std::filesystem::path& file)
     : db_(file, kSchema, Upgrade),
       find_(db_, ("SELECT " + kItemColumns + " FROM items WHERE id = ?").c_str()),
       entries_(db_, ("SELECT " + kEntryColumns + " FROM items WHERE parent = ? ORDER BY id").c_str()),
-      insert_(
-          db_,
-          "INSERT INTO items(parent, is_folder, unique_id, local_name, properties, size, modified_ns, "
-          "content_hash, device, inode, birth_ns, listed_names, server_version, title, "
-          "listing_digest) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-      update_(db_, "UPDATE items SET local_name = ?, properties = ?, size = ?, modified_ns = ?, "
-                   "content_hash = ?, device = ?, inode = ?, birth_ns = ?, listed_names = ?, server_version = ?, "
-                   "title = ?, listing_digest = ? WHERE id = ?"),
+      insert_(db_,
+              "INSERT INTO items(parent, is_folder, unique_id, local_name, properties, size, modified_ns, "
+              "content_hash, device, inode, birth_ns, listed_names, server_version, title, "
+              "listing_digest) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      update_(db_,
+              "UPDATE items SET local_name = ?, properties = ?, size = ?, modified_ns = ?, "
+              "content_hash = ?, device = ?, inode = ?, birth_ns = ?, listed_names = ?, server_version = ?, "
+              "title = ?, listing_digest = ? WHERE id = ?"),
       setContent_(db_, "UPDATE items SET size = ?, modified_ns = ?, content_hash = ? WHERE id = ?"),
       setLocal_(db_, "UPDATE items SET device = ?, inode = ?, birth_ns = ? WHERE id = ?"),
       byUniqueId_(db_,
@@ -201,7 +203,8 @@ std::int64_t Journal::Insert(const JournalItem& item) {
     BindContent(insert_, 6, item.content);
     BindLocal(insert_, 9, item.local);
     BindNames(insert_, 12, item.listedNames);
-    insert_.Bind(13, Platform::WideToUtf8(VersionStamp(item.map))).Bind(14, Platform::WideToUtf8(DisplayName(item.map)));
+    insert_.Bind(13, Platform::WideToUtf8(VersionStamp(item.map)))
+        .Bind(14, Platform::WideToUtf8(DisplayName(item.map)));
     insert_.Bind(15, item.listingDigest);
     insert_.Run();
     return sqlite3_last_insert_rowid(db_.handle());
@@ -213,7 +216,8 @@ void Journal::Update(const JournalItem& item) {
     BindContent(update_, 3, item.content);
     BindLocal(update_, 6, item.local);
     BindNames(update_, 9, item.listedNames);
-    update_.Bind(10, Platform::WideToUtf8(VersionStamp(item.map))).Bind(11, Platform::WideToUtf8(DisplayName(item.map)));
+    update_.Bind(10, Platform::WideToUtf8(VersionStamp(item.map)))
+        .Bind(11, Platform::WideToUtf8(DisplayName(item.map)));
     update_.Bind(12, item.listingDigest).Bind(13, item.id).Run();
 }
 

@@ -91,7 +91,8 @@ public:
     // Puts the item under another folder with another local name.
     void Move(std::int64_t id, std::int64_t parent, const std::string& localName);
     // The folder is now the server's folder of that UniqueId, under another parent and name.
-    void Rebind(std::int64_t id, std::int64_t parent, const std::wstring& uniqueId, const std::string& localName);
+    void Rebind(std::int64_t id, std::int64_t parent, const std::wstring& uniqueId,
+                const std::string& localName);
     // Every stored item, in the order they were stored.
     std::vector<JournalEntry> AllEntries();
     // Forgets the item and, for a folder, everything below it.

@@ -6,7 +6,9 @@ void HoldMassDeletion(PassContext& pass, Plan& plan, std::int64_t documentsBefor
     if (pass.options.allowMassDelete) {
         return;
     }
-    const auto tooMany = [documentsBefore](std::int64_t documents) { return documents * 2 > documentsBefore; };
+    const auto tooMany = [documentsBefore](std::int64_t documents) {
+        return documents * 2 > documentsBefore;
+    };
     const std::string of = " of the mirror's " + std::to_string(documentsBefore) + " documents";
     if (!pass.options.downloadOnly && tooMany(plan.missingHere)) {
         pass.summary.heldRemovals = plan.missingHere;

@@ -4,7 +4,8 @@ namespace KovaSync {
 
 void ReportNotes(PassContext& pass, const LocalTree& local, const ServerTree& server, const Plan& plan) {
     for (const std::string& folder : server.repeated) {
-        pass.console.Line("  skipped  folder \"" + folder + "\": it is synced already on the path from the main folder");
+        pass.console.Line("  skipped  folder \"" + folder +
+                          "\": it is synced already on the path from the main folder");
     }
     for (const HostCallError& failure : server.failures) {
         ++pass.summary.failed;
@@ -14,8 +15,9 @@ void ReportNotes(PassContext& pass, const LocalTree& local, const ServerTree& se
         pass.console.Error("  kept     " + held);
     }
     for (const std::string& copy : local.conflictCopies) {
-        pass.console.Line("  conflict copy " + copy +
-                          ": not synced; delete it when you are done with it, or rename it to send it as a new file");
+        pass.console.Line(
+            "  conflict copy " + copy +
+            ": not synced; delete it when you are done with it, or rename it to send it as a new file");
     }
     pass.summary.conflictCopies += static_cast<unsigned>(local.conflictCopies.size());
     for (const std::string& excluded : plan.excluded) {
@@ -34,7 +36,8 @@ void ReportNotes(PassContext& pass, const LocalTree& local, const ServerTree& se
         pass.console.Error("  failed   " + unreadable);
     }
     const unsigned changed = pass.summary.downloaded + pass.summary.failed;
-    pass.summary.unchanged = pass.summary.listedDocuments > changed ? pass.summary.listedDocuments - changed : 0;
+    pass.summary.unchanged =
+        pass.summary.listedDocuments > changed ? pass.summary.listedDocuments - changed : 0;
 }
 
 } // namespace KovaSync

@@ -23,7 +23,7 @@ namespace KovaSync {
 // Throws HostCallError when the pass cannot run (the registration or the main folder's listing
 // failed) and PassInterrupted when the user stopped it.
 PassSummary RunSyncPass(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, Mirror& mirror,
-                        Journal& journal, Console& console, const PassOptions& options, const FileRules& rules,
-                        const std::wstring& startPoint);
+                        Journal& journal, Console& console, const PassOptions& options,
+                        const FileRules& rules, const std::wstring& startPoint);
 
 } // namespace KovaSync

@@ -109,8 +109,9 @@ const LocalFile* LocalTree::FindFile(const std::string& directory, const std::st
     if (in == nullptr) {
         return nullptr;
     }
-    const auto found = std::lower_bound(in->files.begin(), in->files.end(), name,
-                                        [](const LocalFile& file, const std::string& n) { return file.name < n; });
+    const auto found =
+        std::lower_bound(in->files.begin(), in->files.end(), name,
+                         [](const LocalFile& file, const std::string& n) { return file.name < n; });
     return found != in->files.end() && found->name == name ? &*found : nullptr;
 }
 

@@ -34,9 +34,9 @@ struct LocalDirectory {
     std::string unreadable;       // why it cannot be listed: it is left as it is on both sides
     std::vector<LocalFile> files; // by name
     std::vector<std::string> subDirectories;
-    std::set<std::string> names;      // of every entry, whatever it is
-    std::set<std::string> notFiles;   // names that hold no file or directory the pass may read or replace:
-                                      // links, entries that cannot be read, devices
+    std::set<std::string> names;    // of every entry, whatever it is
+    std::set<std::string> notFiles; // names that hold no file or directory the pass may read or replace:
+                                    // links, entries that cannot be read, devices
 };
 
 struct LocalTree {

@@ -128,8 +128,9 @@ const ListedDocument* ServerTree::Document(const std::wstring& folder, const std
     if (in == nullptr) {
         return nullptr;
     }
-    const auto found = std::find_if(in->documents.begin(), in->documents.end(),
-                                    [&](const ListedDocument& document) { return document.uniqueId == uniqueId; });
+    const auto found =
+        std::find_if(in->documents.begin(), in->documents.end(),
+                     [&](const ListedDocument& document) { return document.uniqueId == uniqueId; });
     return found == in->documents.end() ? nullptr : &*found;
 }
 
@@ -185,8 +186,8 @@ void TakeListing(const MapRef& listed, const std::vector<std::wstring>& listedNa
     names = std::move(sorted);
 }
 
-ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, const MapRef& mainFolder,
-                          const StoredFolder& stored) {
+ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer,
+                          const MapRef& mainFolder, const StoredFolder& stored) {
     ServerTree tree;
     Walk walk{filter, informer, stored, tree, {}};
     tree.root = mainFolder.String(kUniqueId);

@@ -60,8 +60,8 @@ using StoredFolder = std::function<std::optional<std::pair<MapRef, std::optional
 
 // Lists the tree below the main folder. Throws HostCallError when the main folder cannot be listed,
 // and PassInterrupted when the user stops the pass.
-ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, const MapRef& mainFolder,
-                          const StoredFolder& stored);
+ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer,
+                          const MapRef& mainFolder, const StoredFolder& stored);
 
 // Reads the row of the bound folder's listing, with the properties the filter writes from it.
 HRESULT ReadListedDocument(ILSSyncFilter2* filter, USHORT index, ListedDocument& document);

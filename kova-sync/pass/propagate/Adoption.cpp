@@ -55,7 +55,8 @@ void Adopt(Propagation& run, const DocumentStep& step) {
                              std::nullopt};
         document.id = pass.journal.Insert(document);
         run.sentUp.push_back({step.folder, document.id, copy});
-        pass.console.Line("  paired   " + folder.Shown(file.name) + " with the document of its content on the server");
+        pass.console.Line("  paired   " + folder.Shown(file.name) +
+                          " with the document of its content on the server");
         return;
     }
     if (pass.options.sendUnmatched) {

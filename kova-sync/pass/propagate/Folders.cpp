@@ -37,8 +37,9 @@ void KeepSynced(Propagation& run, FolderAt& at, const PlanFolder& folder) {
     }
     if (folder.restored) {
         fs::create_directories(pass.PathOf(folder.path));
-        pass.console.Line("  kept     folder " + folder.path +
-                          ": it changed on the server since the last pass; it comes back as the server has it");
+        pass.console.Line(
+            "  kept     folder " + folder.path +
+            ": it changed on the server since the last pass; it comes back as the server has it");
     }
     if (!folder.renamedFrom.empty()) {
         const std::string title = Platform::WideToUtf8(at.item.map.String(L"DisplayName"));
@@ -55,8 +56,8 @@ void KeepSynced(Propagation& run, FolderAt& at, const PlanFolder& folder) {
         }
         at.item.localName = folder.name;
         ++pass.summary.relocated;
-        pass.console.Line("  renamed  folder " + JoinShown(ParentPath(folder.path), folder.renamedFrom) + " -> " +
-                          folder.path + " (" + how + ")");
+        pass.console.Line("  renamed  folder " + JoinShown(ParentPath(folder.path), folder.renamedFrom) +
+                          " -> " + folder.path + " (" + how + ")");
     }
     if (folder.directoryExists || folder.restored) {
         at.item.local = Look(pass.PathOf(folder.path)).local;
@@ -94,8 +95,8 @@ void MakeHere(Propagation& run, FolderAt& at, const FolderAt& parent, const Plan
 
 // A new directory here: a new folder on the server below its parent's, recorded as pending until
 // the journal stores it.
-std::optional<std::pair<MapRef, std::int64_t>> MakeOnServer(PassContext& pass, const FolderAt& parent,
-                                                             const std::string& name, const std::string& shown) {
+std::optional<std::pair<MapRef, std::int64_t>>
+MakeOnServer(PassContext& pass, const FolderAt& parent, const std::string& name, const std::string& shown) {
     const std::int64_t pendingId =
         pass.pending.Record(PendingSend::Kind::Folder, parent.item.id, std::nullopt, name, std::nullopt);
     MapRef made;
@@ -142,8 +143,8 @@ void MoveDocumentsInto(Propagation& run, const FolderAt& at, const ServerFolder&
             pass.listing.Forget();
             if (!offered || !result.done()) {
                 ++pass.summary.failed;
-                pass.console.Error("  refused  move of \"" + at.Shown(document.localName) + "\": " +
-                                   (offered ? result.reason : "the filter does not move documents") +
+                pass.console.Error("  refused  move of \"" + at.Shown(document.localName) +
+                                   "\": " + (offered ? result.reason : "the filter does not move documents") +
                                    "; it stays in the old folder on the server");
                 return;
             }
@@ -192,8 +193,8 @@ void Remake(Propagation& run, FolderAt& at, const FolderAt& parent, const PlanFo
     }
     run.remadeSources.emplace_back(at.item.id, folder.serverSource);
     ++pass.summary.relocated;
-    pass.console.Line("  moved    folder " + Platform::WideToUtf8(DisplayName(source.map)) + " -> " + folder.path +
-                      " (a new folder on the server, its documents moved into it)");
+    pass.console.Line("  moved    folder " + Platform::WideToUtf8(DisplayName(source.map)) + " -> " +
+                      folder.path + " (a new folder on the server, its documents moved into it)");
 }
 
 // The folder's synced documents and folders go; the directory stays while it holds other files. A
@@ -201,7 +202,8 @@ void Remake(Propagation& run, FolderAt& at, const FolderAt& parent, const PlanFo
 void RemoveFolderHere(PassContext& pass, const JournalEntry& folder, const fs::path& directory,
                       const std::string& shown) {
     if (Look(directory).type == fs::file_type::symlink) {
-        pass.console.Line("  kept     " + shown + ": a symbolic link stands in its place; it is not followed");
+        pass.console.Line("  kept     " + shown +
+                          ": a symbolic link stands in its place; it is not followed");
         pass.journal.Remove(folder.id);
         return;
     }
@@ -218,9 +220,10 @@ void RemoveFolderHere(PassContext& pass, const JournalEntry& folder, const fs::p
     fs::remove(directory, notEmpty);
     if (notEmpty && fs::exists(directory)) {
         ++pass.summary.failed;
-        pass.console.Error("  kept     folder " + shown +
-                           ": deleted on the server, but it holds files changed or made here; it goes up again "
-                           "with them at the next pass");
+        pass.console.Error(
+            "  kept     folder " + shown +
+            ": deleted on the server, but it holds files changed or made here; it goes up again "
+            "with them at the next pass");
     } else if (existed) {
         pass.console.Line("  removed  folder " + shown);
     }
@@ -231,7 +234,8 @@ void RemoveFolderHere(PassContext& pass, const JournalEntry& folder, const fs::p
 void Restore(Propagation& run, int parent, const ServerFolder& onServer, const std::string& name) {
     FolderAt at;
     at.path = JoinShown(run.folders[parent].path, name);
-    const PlanFolder folder{PlanFolder::Make::Locally, 0, onServer.uniqueId, {}, parent, at.path, name, "", false, false};
+    const PlanFolder folder{
+        PlanFolder::Make::Locally, 0, onServer.uniqueId, {}, parent, at.path, name, "", false, false};
     MakeHere(run, at, run.folders[parent], folder);
     run.folders.push_back(at);
     const int index = static_cast<int>(run.folders.size()) - 1;
@@ -357,8 +361,9 @@ void DeleteRemadeSources(Propagation& run) {
         const std::string shown = Platform::WideToUtf8(DisplayName(source.map));
         pass.ForItem(shown, source.map, kFolderIssue, [&] {
             if (!EmptyOnServer(pass, source.map)) {
-                pass.console.Line("  kept     folder \"" + shown +
-                                  "\" on the server: it holds documents that did not move; it comes down again");
+                pass.console.Line(
+                    "  kept     folder \"" + shown +
+                    "\" on the server: it holds documents that did not move; it comes down again");
                 return;
             }
             const SendResult result = pass.host.Delete(CopyWithout(source.map, {kFolderIssue}));

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 std::optional<fs::path> Snapshot(PassContext& pass, const LocalFile& file, const std::string& shown) {
     const fs::path copy = pass.mirror.TemporaryFile(fs::path(file.name).extension().string());
     if (CopyFileOut(file.path, copy).hash != file.content.hash) {
-        pass.console.Line("  skipped  " + shown + ": it changed while it was read; it goes up at the next pass");
+        pass.console.Line("  skipped  " + shown +
+                          ": it changed while it was read; it goes up at the next pass");
         return std::nullopt;
     }
     return copy;
@@ -31,9 +32,10 @@ std::string MoveAside(const fs::path& directory, const std::string& name) {
 void KeepConflictCopy(PassContext& pass, const FolderAt& folder, const std::string& name) {
     const std::string aside = MoveAside(pass.PathOf(folder.path), name);
     ++pass.summary.conflicts;
-    pass.console.Line("  conflict " + folder.Shown(name) +
-                      ": changed here and on the server; the server's version takes its name, yours is kept as \"" +
-                      aside + "\"");
+    pass.console.Line(
+        "  conflict " + folder.Shown(name) +
+        ": changed here and on the server; the server's version takes its name, yours is kept as \"" + aside +
+        "\"");
 }
 
 bool MayReplace(PassContext& pass, const FolderAt& folder, const std::string& name,
@@ -45,24 +47,28 @@ bool MayReplace(PassContext& pass, const FolderAt& folder, const std::string& na
     }
     const std::string shown = folder.Shown(name);
     if (now.type == fs::file_type::regular) {
-        if (expected && now.content.size == expected->size && now.content.modifiedNs == expected->modifiedNs) {
+        if (expected && now.content.size == expected->size &&
+            now.content.modifiedNs == expected->modifiedNs) {
             return true;
         }
         const std::string aside = MoveAside(directory, name);
         ++pass.summary.conflicts;
-        pass.console.Line("  conflict " + shown +
-                          ": saved here while the pass ran; the server's version takes its name, yours is kept as \"" +
-                          aside + "\"");
+        pass.console.Line(
+            "  conflict " + shown +
+            ": saved here while the pass ran; the server's version takes its name, yours is kept as \"" +
+            aside + "\"");
         return true;
     }
     ++pass.summary.failed;
-    pass.console.Error("  kept     " + shown + ": " +
-                       (now.type == fs::file_type::directory ? "a directory" : "something other than a file") +
-                       " stands under its name; the server's version is not downloaded");
+    pass.console.Error(
+        "  kept     " + shown + ": " +
+        (now.type == fs::file_type::directory ? "a directory" : "something other than a file") +
+        " stands under its name; the server's version is not downloaded");
     return false;
 }
 
-std::string ServerContent(PassContext& pass, const MapRef& folder, const std::wstring& uniqueId, fs::path& copy) {
+std::string ServerContent(PassContext& pass, const MapRef& folder, const std::wstring& uniqueId,
+                          fs::path& copy) {
     pass.listing.Bind(folder);
     const std::optional<USHORT> index = pass.listing.IndexOf(uniqueId);
     if (!index) {

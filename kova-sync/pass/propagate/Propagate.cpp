@@ -89,7 +89,8 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
         if (folder != nullptr && !folder->ready) {
             continue; // its folder could not be made: it waits for the next pass
         }
-        const std::string shown = folder != nullptr ? folder->Shown(step->name) : JoinShown(step->fromPath, step->name);
+        const std::string shown =
+            folder != nullptr ? folder->Shown(step->name) : JoinShown(step->fromPath, step->name);
         pass.ForItem(shown, MapRef(), kDocumentIssue, [&] { Run(run, *step); });
     }
     RecordSentUp(run);

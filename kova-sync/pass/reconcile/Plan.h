@@ -48,31 +48,31 @@ struct FolderRemoval {
 
 struct DocumentStep {
     enum class Kind {
-        Upload,   // a new version from the file (with --download-only: kept here, not sent)
-        Merge,    // edited on both sides: the contents decide between "same" and a conflict copy
-        Send,     // a new document from a new file
-        Relocate, // renamed or moved here: the server's document follows (a new version with it)
-        Follow,   // renamed or moved on the server: the file follows (a new version either way)
-        Delete,   // its file is gone here: deleted on the server
-        Download, // the server's version into the file's place: new, changed, or a deletion undone
-        Record,   // only the listing changed (a lock, a property): stored
-        Remove,   // gone from the server: the file goes, unless it changed here
-        Forget,   // gone on both sides: the journal forgets it
-        Adopt,    // a new file of a mirror adopted again: paired with the listed document of its
-                  // content, else kept aside under a conflict name (or sent)
+        Upload,    // a new version from the file (with --download-only: kept here, not sent)
+        Merge,     // edited on both sides: the contents decide between "same" and a conflict copy
+        Send,      // a new document from a new file
+        Relocate,  // renamed or moved here: the server's document follows (a new version with it)
+        Follow,    // renamed or moved on the server: the file follows (a new version either way)
+        Delete,    // its file is gone here: deleted on the server
+        Download,  // the server's version into the file's place: new, changed, or a deletion undone
+        Record,    // only the listing changed (a lock, a property): stored
+        Remove,    // gone from the server: the file goes, unless it changed here
+        Forget,    // gone on both sides: the journal forgets it
+        Adopt,     // a new file of a mirror adopted again: paired with the listed document of its
+                   // content, else kept aside under a conflict name (or sent)
         KeepAside, // a file below a directory the server does not have, in a mirror adopted again
     };
     Kind kind;
-    int folder = -1;                      // where it is once done, an index of Plan::folders
-    std::int64_t document = 0;            // journal id; 0 for a document new to the journal
-    std::wstring uniqueId = {};           // the server's document; empty for a Send
-    std::optional<LocalFile> file = {};   // the file here as scanned
-    std::string name = {};                // the local name it has once done
-    std::string fromPath = {};            // Relocate, Follow: the directory its file was in
-    std::wstring sourceFolder = {};       // Relocate: the server folder that lists it now
-    bool edited = false;                  // Relocate, Follow: the file changed here too
-    bool serverChanged = false;           // Relocate, Follow: the server has a new version too
-    std::string why = {};                 // Send: why a known document goes up as a new one
+    int folder = -1;                    // where it is once done, an index of Plan::folders
+    std::int64_t document = 0;          // journal id; 0 for a document new to the journal
+    std::wstring uniqueId = {};         // the server's document; empty for a Send
+    std::optional<LocalFile> file = {}; // the file here as scanned
+    std::string name = {};              // the local name it has once done
+    std::string fromPath = {};          // Relocate, Follow: the directory its file was in
+    std::wstring sourceFolder = {};     // Relocate: the server folder that lists it now
+    bool edited = false;                // Relocate, Follow: the file changed here too
+    bool serverChanged = false;         // Relocate, Follow: the server has a new version too
+    std::string why = {};               // Send: why a known document goes up as a new one
 };
 
 struct Plan {
@@ -81,9 +81,9 @@ struct Plan {
     std::vector<DocumentStep> steps;
     std::vector<std::pair<std::int64_t, LocalIdentity>> identities; // entries whose file is another inode
     std::vector<std::pair<std::int64_t, ContentState>> touched;     // same content, another time
-    std::vector<std::string> excluded;                               // shown paths with the reason
-    std::vector<std::string> unreadable;                             // shown paths with the reason
-    std::vector<std::string> held;                                   // folders left as they are, why
+    std::vector<std::string> excluded;                              // shown paths with the reason
+    std::vector<std::string> unreadable;                            // shown paths with the reason
+    std::vector<std::string> held;                                  // folders left as they are, why
     std::int64_t missingHere = 0; // synced documents whose files are gone here and turned up nowhere
 
     // The documents the plan removes here.
