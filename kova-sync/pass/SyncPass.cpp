@@ -98,8 +98,10 @@ PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRule
     const LocalTree local = ScanMirror(pass.mirror.root(), rules, KnownByInode(base));
     const ServerTree server =
         DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base));
-    Plan plan = Reconcile(base, local, server,
-                          {pass.options.downloadOnly, pass.options.readopt, pass.options.sendUnmatched});
+    const LocalOnlyNames localOnly = LocalOnlyNames::FromFile(pass.mirror.LocalOnlyFile());
+    Plan plan =
+        Reconcile(base, local, server,
+                  {pass.options.downloadOnly, pass.options.readopt, pass.options.sendUnmatched, &localOnly});
     pass.summary.folders = static_cast<unsigned>(server.folders.size());
     pass.summary.listedDocuments = server.documents;
     HoldMassDeletion(pass, plan, documentsBefore);

@@ -3,6 +3,7 @@
 #include "kova-sync/mirror/FileState.h"
 #include "kova-sync/mirror/LocalNames.h"
 #include "kova-sync/pass/propagate/Propagation.h"
+#include "kova-sync/settings/SettingsStore.h"
 
 #include <set>
 
@@ -15,7 +16,6 @@ namespace {
 // why. The change is sent again only when the file changes again.
 const wchar_t* const kRefusedHash = L"KovaSync.RefusedContentHash";
 const wchar_t* const kRefusedReason = L"KovaSync.RefusedReason";
-const std::wstring kReadOnly = L"0x0000000000000001";
 
 void Refused(PassContext& pass, JournalItem& document, const std::string& shown, const std::string& what,
              const std::string& reason, const std::string& hash) {
@@ -92,6 +92,26 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
     return false;
 }
 
+// Who holds the document checked out, as the server says now.
+std::wstring LockHolder(PassContext& pass, const JournalItem& document) {
+    ILSOnlineCheckPtr online(pass.filter);
+    if (!online) {
+        return L"";
+    }
+    MapRef item = UnchangedCopy(document.map);
+    LONG change = 0;
+    Check(online->raw_HasChangesOnline(pass.mainMap.get(), item.get(), &change, pass.informer),
+          "raw_HasChangesOnline");
+    pass.listing.Forget();
+    return item.String(kCheckoutUser);
+}
+
+// The user the filter logs in as.
+std::wstring LoginUser() {
+    const std::optional<SettingValue> user = ReadSetting(L"MeridioSync.UserName");
+    return user ? user->text : L"";
+}
+
 } // namespace
 
 void Upload(Propagation& run, const DocumentStep& step) {
@@ -112,7 +132,7 @@ void Upload(Propagation& run, const DocumentStep& step) {
                            "; it is sent again when it changes");
         return;
     }
-    if (document.map.String(L"ows-PermMask") == kReadOnly) {
+    if (IsReadOnlyOnServer(document.map)) {
         Refused(pass, document, shown, "the new version", "the document is read-only on the server",
                 file.content.hash);
         return;
@@ -187,7 +207,7 @@ void Send(Propagation& run, const DocumentStep& step) {
     const FolderAt& folder = run.folders[step.folder];
     const LocalFile& file = *step.file;
     const std::string shown = folder.Shown(file.name);
-    if (folder.item.map.String(L"KOVA.PermMask2") == kReadOnly) {
+    if (IsReadOnlyOnServer(folder.item.map)) {
         ++pass.summary.failed;
         pass.console.Error("  refused  upload of \"" + shown +
                            "\": the folder is read-only on the server; the local file is kept as it is");
@@ -206,7 +226,8 @@ void Send(Propagation& run, const DocumentStep& step) {
                                                        std::nullopt, file.name, file.content);
     pass.listing.Bind(folder.item.map);
     MapRef item;
-    const SendResult result = pass.host.AddNew(folder.item.map, *copy, file.name, item);
+    const SendResult result =
+        pass.host.AddNew(folder.item.map, *copy, step.serverName.empty() ? file.name : step.serverName, item);
     pass.listing.Changed();
     if (!result.done()) {
         ++pass.summary.failed;
@@ -241,6 +262,19 @@ void Delete(Propagation& run, const DocumentStep& step) {
     const FolderAt& folder = run.folders[step.folder];
     const JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
     const std::string shown = folder.Shown(document.localName);
+    const ListedDocument* listed = run.server.Document(folder.item.uniqueId, document.uniqueId);
+    if (listed != nullptr && !listed->listed.String(kCheckoutUser).empty()) {
+        const std::wstring holder = LockHolder(pass, document);
+        if (!SameUser(holder, LoginUser())) {
+            DocumentStep restore = step;
+            restore.kind = DocumentStep::Kind::Download;
+            restore.why = "the document is checked out by " +
+                          (holder.empty() ? std::string("another user") : Platform::WideToUtf8(holder)) +
+                          " on the server";
+            Download(run, restore);
+            return;
+        }
+    }
     pass.listing.Bind(folder.item.map);
     const SendResult result = pass.host.Delete(UnchangedCopy(document.map));
     pass.listing.Changed();

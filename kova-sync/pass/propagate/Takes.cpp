@@ -63,6 +63,11 @@ void Download(Propagation& run, const DocumentStep& step) {
                             std::nullopt}
               : pass.journal.Load(*pass.journal.Find(step.document));
     const std::string shown = folder.Shown(document.localName);
+    if (!step.why.empty()) {
+        ++pass.summary.failed;
+        pass.console.Error("  refused  deletion of \"" + shown + "\": " + step.why +
+                           "; it is downloaded again");
+    }
     const fs::path file = pass.PathOf(folder.path) / document.localName;
     // The file as the last pass left it: a file saved there since is kept, never overwritten.
     const std::optional<ContentState> expected = isNew ? std::nullopt : document.content;
@@ -182,8 +187,9 @@ void RecordSentUp(Propagation& run) {
     for (const SentUp& sent : run.sentUp) {
         byFolder[sent.folder].push_back(&sent);
     }
-    for (const auto& [index, sentUp] : byFolder) {
-        const FolderAt& folder = run.folders[index];
+    for (const auto& folderSent : byFolder) {
+        const FolderAt& folder = run.folders[folderSent.first];
+        const std::vector<const SentUp*>& sentUp = folderSent.second;
         pass.ForItem(folder.path, folder.item.map, kFolderIssue, [&] {
             pass.listing.Bind(folder.item.map);
             // What went up is in the listing from here on.

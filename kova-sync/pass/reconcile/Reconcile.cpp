@@ -490,12 +490,18 @@ private:
             plan_.steps.push_back(step);
             break;
         }
-        case Here::Missing:
-            plan_.steps.push_back(Step(serverChanged || options_.downloadOnly || plan_.folders[at].restored
-                                           ? Kind::Download
-                                           : Kind::Delete,
-                                       at, document));
+        case Here::Missing: {
+            DocumentStep step =
+                Step(serverChanged || options_.downloadOnly || plan_.folders[at].restored ? Kind::Download
+                                                                                          : Kind::Delete,
+                     at, document);
+            if (step.kind == Kind::Delete) {
+                step.why = WhyNotDeleted(listed->listed);
+                step.kind = step.why.empty() ? Kind::Delete : Kind::Download;
+            }
+            plan_.steps.push_back(step);
             break;
+        }
         default:
             break;
         }
@@ -519,10 +525,17 @@ private:
         }
     }
 
+    // Why this user may not delete the document (a lock is weighed when the deletion is sent: the
+    // listing does not name its holder).
+    static std::string WhyNotDeleted(const MapRef& listed) {
+        return IsReadOnlyOnServer(listed) ? "the document is read-only on the server" : "";
+    }
+
+    // A new title on the server, letter case included, that the local name does not show yet (a
+    // name with the number the driver added to keep it unique shows it).
     bool RenamedOnServer(const JournalEntry& document, const ListedDocument& listed) const {
         const std::wstring title = DisplayName(listed.listed);
-        return !title.empty() && title != document.title &&
-               NameKey(CandidateName(title, true)) != NameKey(document.localName);
+        return !title.empty() && title != document.title && !IsCandidateName(document.localName, title, true);
     }
 
     void Relocate(const JournalEntry& document, const DocumentHere& here, const ListedDocument* listed,
@@ -581,6 +594,9 @@ private:
         step.file = *here.file;
         step.name = here.file->name;
         step.why = why;
+        if (step.name == document.localName && IsCandidateName(step.name, document.title, true)) {
+            step.serverName = CandidateName(document.title, true); // without the number added here
+        }
         plan_.steps.push_back(step);
     }
 
@@ -636,6 +652,11 @@ private:
                 const std::string shown = JoinShown(folder.path, file.name);
                 if (!file.excluded.empty()) {
                     plan_.excluded.push_back(shown + " (" + file.excluded + ")");
+                    continue;
+                }
+                if (const auto pattern =
+                        options_.localOnly ? options_.localOnly->Match(file.name) : std::nullopt) {
+                    plan_.localOnly.push_back(shown + ": its name matches \"" + *pattern + "\"");
                     continue;
                 }
                 if (!file.unreadable.empty()) {
