@@ -419,8 +419,10 @@ private:
                 : (folder->make == PlanFolder::Make::Remade ? folder->serverSource : folder->uniqueId);
         const ListedDocument* listed = server_.Document(serverFolder, document.uniqueId);
         const int movedTo = listed == nullptr ? MovedOnServer(document) : -1;
-        const bool gone =
-            listed == nullptr && movedTo < 0 && server_.complete && !server_.Lists(document.uniqueId);
+        // Gone only from listings read whole: the tree's, and that of the folder it was in.
+        const ServerFolder* listing = server_.Folder(serverFolder);
+        const bool gone = listed == nullptr && movedTo < 0 && server_.complete &&
+                          (listing == nullptr || listing->complete) && !server_.Lists(document.uniqueId);
         const ListedDocument* now = listed;
         if (movedTo >= 0) {
             now = server_.Document(plan_.folders[movedTo].uniqueId, document.uniqueId);
