@@ -124,6 +124,16 @@ private:
             }
             return; // left as it is on both sides
         }
+        if (plan_.folders[parent].make == PlanFolder::Make::Remade &&
+            here.state == FolderHere::State::Present && ParentPath(here.path) == plan_.folders[parent].path) {
+            AddRemade(parent, entry, onServer); // its folder on the server is made again with its parent's
+            return;
+        }
+        if (onServer == nullptr && remadeTarget_.count(entry.id) != 0 &&
+            here.state == FolderHere::State::Present && !options_.downloadOnly) {
+            remade_.push_back({entry.id, nullptr}); // moved there too: the folder made there becomes its
+            return;
+        }
         if (onServer == nullptr) {
             if (!server_.complete) {
                 plan_.held.push_back(
@@ -163,11 +173,6 @@ private:
             Add(folder, onServer, true);
             return;
         }
-        if (plan_.folders[parent].make == PlanFolder::Make::Remade &&
-            ParentPath(here.path) == plan_.folders[parent].path) {
-            AddRemade(parent, entry, *onServer); // its folder on the server is made again with its parent's
-            return;
-        }
         folder.path = here.path;
         folder.name = here.path == "." ? "" : here.path.substr(here.path.rfind('/') + 1);
         folder.directoryExists = true;
@@ -191,7 +196,37 @@ private:
             if (entry->isFolder && entry->parent && here.state == FolderHere::State::Present &&
                 ParentPath(here.path) != match_.Folder(*entry->parent).path) {
                 movedHere_[here.path] = id;
+                FindRemadeTarget(*entry, here.path);
             }
+        }
+    }
+
+    // A folder of the moved directory's name that the server lists, new to the journal, under the
+    // folder of its new parent directory: made there for it by a pass cut short, or by another mirror
+    // that moved it too. It becomes the folder's, instead of a second one.
+    void FindRemadeTarget(const JournalEntry& entry, const std::string& path) {
+        const std::string parentPath = ParentPath(path);
+        for (const auto& [id, parent] : base_.byId) {
+            if (!parent->isFolder || match_.Folder(id).state != FolderHere::State::Present ||
+                match_.Folder(id).path != parentPath) {
+                continue;
+            }
+            const ServerFolder* onServer = server_.Folder(parent->uniqueId);
+            if (onServer == nullptr) {
+                return;
+            }
+            for (const std::wstring& uniqueId : onServer->subFolders) {
+                const bool known = std::any_of(base_.byId.begin(), base_.byId.end(), [&](const auto& other) {
+                    return other.second->isFolder && other.second->uniqueId == uniqueId;
+                });
+                if (!known &&
+                    JoinShown(parentPath, CandidateName(server_.folders.at(uniqueId).title, false)) == path) {
+                    remadeTarget_[entry.id] = uniqueId;
+                    remadeTargets_.insert(uniqueId);
+                    return;
+                }
+            }
+            return;
         }
     }
 
@@ -207,7 +242,7 @@ private:
                     ++folder;
                     continue;
                 }
-                AddRemade(parent->second, *base_.byId.at(folder->first), *folder->second);
+                AddRemade(parent->second, *base_.byId.at(folder->first), folder->second);
                 folder = remade_.erase(folder);
                 progress = true;
             }
@@ -218,20 +253,32 @@ private:
         }
     }
 
-    void AddRemade(int parent, const JournalEntry& entry, const ServerFolder& onServer) {
+    // onServer is the folder's old place, none when it is gone there (moved there too).
+    void AddRemade(int parent, const JournalEntry& entry, const ServerFolder* onServer) {
         const FolderHere& here = match_.Folder(entry.id);
         PlanFolder folder;
         folder.make = PlanFolder::Make::Remade;
         folder.journalId = entry.id;
-        folder.serverSource = onServer.uniqueId;
-        if (const auto target = remadeTarget_.find(entry.id); target != remadeTarget_.end()) {
-            folder.uniqueId = target->second;
-        }
+        folder.serverSource = onServer != nullptr ? onServer->uniqueId : L"";
         folder.parent = parent;
         folder.path = here.path;
         folder.name = here.path.substr(here.path.rfind('/') + 1);
         folder.directoryExists = true;
-        Add(folder, &onServer, false);
+        if (const auto target = remadeTarget_.find(entry.id); target != remadeTarget_.end()) {
+            folder.uniqueId = target->second;
+        } else if (const ServerFolder* in = server_.Folder(plan_.folders[parent].uniqueId);
+                   in != nullptr && plan_.folders[parent].make == PlanFolder::Make::Remade) {
+            // Below a folder made there already: its own sub-folder of the name, when there is one.
+            for (const std::wstring& uniqueId : in->subFolders) {
+                if (CandidateName(server_.folders.at(uniqueId).title, false) == folder.name) {
+                    folder.uniqueId = uniqueId;
+                }
+            }
+        }
+        if (folder.serverSource.empty() && folder.uniqueId.empty()) {
+            return; // neither its old place nor a new one is on the server: it goes up as new next time
+        }
+        Add(folder, onServer, false);
     }
 
     void AddServerFolder(int parent, const ServerFolder& onServer) {
@@ -244,10 +291,8 @@ private:
         // recorded, or by the user.
         const std::string candidate = CandidateName(onServer.title, false);
         const std::string candidatePath = JoinShown(in.path, candidate);
-        if (const auto moved = movedHere_.find(candidatePath);
-            moved != movedHere_.end() && in.directoryExists) {
-            remadeTarget_[moved->second] = onServer.uniqueId; // made there by a pass cut short
-            return;
+        if (remadeTargets_.count(onServer.uniqueId) != 0) {
+            return; // a moved directory's folder
         }
         if (in.directoryExists && local_.Find(candidatePath) != nullptr && !match_.Claimed(candidatePath)) {
             match_.Claim(candidatePath);
@@ -413,10 +458,11 @@ private:
             return;
         }
         const PlanFolder* folder = placed == byJournal_.end() ? nullptr : &plan_.folders[placed->second];
-        const std::wstring serverFolder =
-            folder == nullptr
-                ? base_.byId.at(parentId)->uniqueId
-                : (folder->make == PlanFolder::Make::Remade ? folder->serverSource : folder->uniqueId);
+        const bool fromOldPlace =
+            folder != nullptr && folder->make == PlanFolder::Make::Remade && !folder->serverSource.empty();
+        const std::wstring serverFolder = folder == nullptr ? base_.byId.at(parentId)->uniqueId
+                                          : fromOldPlace    ? folder->serverSource
+                                                            : folder->uniqueId;
         const ListedDocument* listed = server_.Document(serverFolder, document.uniqueId);
         const int movedTo = listed == nullptr ? MovedOnServer(document) : -1;
         // Gone only from listings read whole: the tree's, and that of the folder it was in.
@@ -478,10 +524,10 @@ private:
         }
         switch (here.state) {
         case Here::Unchanged:
-            if (serverChanged) {
+            if (RenamedOnServer(document, *listed)) {
+                Follow(document, here, at, serverChanged);
+            } else if (serverChanged) {
                 plan_.steps.push_back(Step(Kind::Download, at, document));
-            } else if (RenamedOnServer(document, *listed)) {
-                Follow(document, here, at, false);
             } else if (document.listingDigest != PropertyDigest(listed->listed)) {
                 plan_.steps.push_back(Step(Kind::Record, at, document));
             }
@@ -691,8 +737,9 @@ private:
     std::set<std::int64_t> leaving_; // documents that move out of their folder in this pass
     std::vector<std::pair<std::int64_t, const ServerFolder*>> remade_;
     std::map<std::string, std::int64_t> movedHere_;     // synced folders' directories moved elsewhere
-    std::map<std::int64_t, std::wstring> remadeTarget_; // the folder a cut-short pass made for one
-    std::set<std::pair<std::wstring, int>> claimed_;    // documents that come into a folder by a move
+    std::map<std::int64_t, std::wstring> remadeTarget_; // the folder made there for a moved directory
+    std::set<std::wstring> remadeTargets_;
+    std::set<std::pair<std::wstring, int>> claimed_; // documents that come into a folder by a move
 };
 
 } // namespace
