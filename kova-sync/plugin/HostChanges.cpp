@@ -32,13 +32,14 @@ bool IsTransportFailure(HRESULT hr, const std::string& described) {
         return true; // HRESULT_FROM_WIN32 of a WinINet error
     }
     static const std::regex wininet(R"(\(12[0-1][0-9][0-9]\))");
-    static const std::regex status(R"(HTTP status (5[0-9][0-9]))");
+    static const std::regex status(R"((?:HTTP status |\()(5[0-9][0-9])\b)");
     if (std::regex_search(described, wininet)) {
         return true;
     }
     for (const char* words : {"Connection reset", "Connection refused", "timed out", "Timeout was reached",
                               "No reply from", "Couldn't connect", "Failure when receiving data",
-                              "Empty reply from server", "Send failure", "Recv failure"}) {
+                              "Empty reply from server", "Send failure", "Recv failure", "Bad Gateway",
+                              "Service Unavailable", "Gateway Time"}) {
         if (described.find(words) != std::string::npos) {
             return true;
         }
@@ -58,8 +59,14 @@ SendResult HostChanges::Refusal(const char* call, HRESULT hr, const std::string&
     if (hr == E_ABORT || informer_->IsShutdownRequested()) {
         throw HostCallError{call, E_ABORT};
     }
-    const std::string described = Describe(HostCallError{call, hr, "", text});
-    return {SendResult::Kind::Refused, described, "", IsTransportFailure(hr, described)};
+    // Every error record of the call counts for the kind of failure, not only those its line tells.
+    const std::vector<std::string> records = TakeFilterErrors();
+    bool transport = false;
+    for (const std::string& record : records) {
+        transport = transport || IsTransportFailure(S_OK, record);
+    }
+    const std::string described = Describe(HostCallError{call, hr, "", text, CausesOf(records)});
+    return {SendResult::Kind::Refused, described, "", transport || IsTransportFailure(hr, described)};
 }
 
 SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::filesystem::path& path,

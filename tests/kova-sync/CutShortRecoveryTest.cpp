@@ -77,7 +77,8 @@ protected:
     }
 };
 
-// The driver is killed as the link of its new document comes in, once the document is stored.
+// The driver is killed as the link of its new document comes in, once the document is stored; the
+// link is not carried out (the server refuses it as the driver dies).
 TEST_F(CutShortRecoveryTest, AKillBetweenStoringAndLinkingCostsNoSecondDocument) {
     ServeLibrary();
     WriteText(Local("fresh.txt"), "a fresh document");
@@ -99,6 +100,7 @@ TEST_F(CutShortRecoveryTest, AKillBetweenStoringAndLinkingCostsNoSecondDocument)
         if (action != "ApplyChanges" || !trap->stored || !trap->armed.exchange(false)) {
             return;
         }
+        Server().FailNextRequests(1, 503); // this link is not carried out
         pid_t pid = 0;
         while ((pid = trap->driver.load()) == 0) {
             std::this_thread::yield();

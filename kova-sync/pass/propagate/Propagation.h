@@ -31,6 +31,8 @@ struct SentUp {
     int folder;
     std::int64_t document;
     std::filesystem::path copy;
+    // A document linked by its server file id: its listing row is found by that id.
+    std::wstring serverId = {};
 };
 
 struct Propagation {

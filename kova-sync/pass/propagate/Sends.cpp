@@ -143,7 +143,7 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
     pass.listing.Bind(folder.item.map);
     MapRef item;
     const SendResult result = pass.host.Link(folder.item.map, pending.serverId, item);
-    pass.listing.Changed();
+    pass.listing.Forget(); // the folder is listed again: a link leaves the filter's listing as it was
     if (!result.done()) {
         ++pass.summary.failed;
         pass.console.Error("  failed   \"" + shown +
@@ -174,7 +174,7 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
         }
         transaction.Commit();
     }
-    run.sentUp.push_back({step.folder, document.id, *copy});
+    run.sentUp.push_back({step.folder, document.id, *copy, pending.serverId});
     pass.console.Line("  linked   " + shown +
                       ": stored on the server by a pass that was cut short; put in its folder, not sent again");
 }
