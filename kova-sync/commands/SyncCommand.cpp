@@ -69,7 +69,8 @@ bool DidSomething(const PassSummary& done) {
 
 // The end of a pass that stopped on a failure after it had done something: what it did, kept.
 void TellWhatWasDone(Console& console, const PassSummary& done) {
-    console.Error("kova-sync: before the failure the pass had done this, which is kept: " + SummaryLine(done));
+    console.Error("kova-sync: before the failure the pass had done this, which is kept: " +
+                  SummaryLine(done));
     console.Error("kova-sync: the next pass goes on from there.");
 }
 

@@ -128,8 +128,9 @@ void ReleaseOnTheWayOut(PassContext& pass) {
     }
     pass.informer->SetShutdownRequested(stopped);
     for (const std::string& name : staying) {
-        pass.console.Error("The lock the upload of \"" + name +
-                           "\" took stays on the server, which cannot be reached now; the next pass releases it.");
+        pass.console.Error(
+            "The lock the upload of \"" + name +
+            "\" took stays on the server, which cannot be reached now; the next pass releases it.");
     }
 }
 

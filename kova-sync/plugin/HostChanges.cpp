@@ -36,10 +36,10 @@ bool IsTransportFailure(HRESULT hr, const std::string& described) {
     if (std::regex_search(described, wininet)) {
         return true;
     }
-    for (const char* words : {"Connection reset", "Connection refused", "timed out", "Timeout was reached",
-                              "No reply from", "Couldn't connect", "Failure when receiving data",
-                              "Empty reply from server", "Send failure", "Recv failure", "Bad Gateway",
-                              "Service Unavailable", "Gateway Time"}) {
+    for (const char* words :
+         {"Connection reset", "Connection refused", "timed out", "Timeout was reached", "No reply from",
+          "Couldn't connect", "Failure when receiving data", "Empty reply from server", "Send failure",
+          "Recv failure", "Bad Gateway", "Service Unavailable", "Gateway Time"}) {
         if (described.find(words) != std::string::npos) {
             return true;
         }
@@ -138,8 +138,10 @@ SendResult HostChanges::Link(const MapRef& folder, const std::wstring& serverFil
         return Refusal("raw_GetSourceForCopyOrMoveMessageIfAllowed", hr, "");
     }
     if (action.empty()) {
-        return {SendResult::Kind::Refused, "the filter does not link documents into folders (direct copies "
-                                           "are turned off)", ""};
+        return {SendResult::Kind::Refused,
+                "the filter does not link documents into folders (direct copies "
+                "are turned off)",
+                ""};
     }
     const std::wstring firstLine = action.substr(0, action.find(L'\n'));
     const std::wstring copyText = firstLine + L"\n" + serverFileId;

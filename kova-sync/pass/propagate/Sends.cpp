@@ -164,7 +164,8 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
     // The file as it went up; edited since, it goes up as a new version at the next pass.
     const ContentState content =
         file.content.hash == pending.hash ? file.content : ContentState{pending.size, 0, pending.hash};
-    JournalItem document{{0, folder.item.id, false, uniqueId, file.name, content, file.local}, item, std::nullopt};
+    JournalItem document{
+        {0, folder.item.id, false, uniqueId, file.name, content, file.local}, item, std::nullopt};
     {
         Transaction transaction(pass.journal.database());
         document.id = pass.journal.Insert(document);
@@ -175,8 +176,9 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
         transaction.Commit();
     }
     run.sentUp.push_back({step.folder, document.id, *copy, pending.serverId});
-    pass.console.Line("  linked   " + shown +
-                      ": stored on the server by a pass that was cut short; put in its folder, not sent again");
+    pass.console.Line(
+        "  linked   " + shown +
+        ": stored on the server by a pass that was cut short; put in its folder, not sent again");
 }
 
 } // namespace
@@ -187,9 +189,8 @@ void LinkLeftOver(Propagation& run) {
         if (pending.serverId.empty()) {
             continue;
         }
-        const auto folder = std::find_if(run.folders.begin(), run.folders.end(), [&](const FolderAt& at) {
-            return at.item.id == pending.folder;
-        });
+        const auto folder = std::find_if(run.folders.begin(), run.folders.end(),
+                                         [&](const FolderAt& at) { return at.item.id == pending.folder; });
         if (folder == run.folders.end() || !folder->ready ||
             Look(pass.PathOf(folder->path) / pending.localName).type != fs::file_type::not_found) {
             continue; // its file is there: its Send links it
@@ -210,7 +211,8 @@ void LinkLeftOver(Propagation& run) {
                 ++pass.summary.failed;
                 pass.console.Error("  failed   \"" + shown +
                                    "\": the document an earlier pass stored for it (its file is gone since) "
-                                   "could not be removed: " + result.reason + "; the next pass tries again");
+                                   "could not be removed: " +
+                                   result.reason + "; the next pass tries again");
                 return;
             }
             pass.pending.Forget(pending.id);
@@ -355,8 +357,9 @@ void Send(Propagation& run, const DocumentStep& step) {
     pass.listing.Bind(folder.item.map);
     MapRef item;
     const SendResult result =
-        pass.host.AddNew(folder.item.map, *copy, file.name, item,
-                         [&](const std::wstring& serverId) { pass.pending.NoteServerId(pendingId, serverId); });
+        pass.host.AddNew(folder.item.map, *copy, file.name, item, [&](const std::wstring& serverId) {
+            pass.pending.NoteServerId(pendingId, serverId);
+        });
     pass.listing.Changed();
     if (!result.done() && !item.String(kServerFileId).empty()) {
         ++pass.summary.failed;
