@@ -6,6 +6,8 @@
 #include "kova-sync/cli/Messages.h"
 #include "kova-sync/plugin/HostCalls.h"
 
+#include <regex>
+
 namespace KovaSync {
 namespace {
 
@@ -20,7 +22,35 @@ bool IsMailName(const std::string& name) {
     return extension == ".msg" || extension == ".eml" || extension == ".mim" || extension == ".mme";
 }
 
+const wchar_t* const kServerFileId = L"Mavisto.FromServerFileId";
+
 } // namespace
+
+bool IsTransportFailure(HRESULT hr, const std::string& described) {
+    const auto code = static_cast<unsigned long>(hr);
+    if ((code & 0xFFFF0000UL) == 0x80070000UL && (code & 0xFFFFUL) >= 12001 && (code & 0xFFFFUL) <= 12200) {
+        return true; // HRESULT_FROM_WIN32 of a WinINet error
+    }
+    static const std::regex wininet(R"(\(12[0-1][0-9][0-9]\))");
+    static const std::regex status(R"((?:HTTP status |\()(5[0-9][0-9])\b)");
+    if (std::regex_search(described, wininet)) {
+        return true;
+    }
+    for (const char* words :
+         {"Connection reset", "Connection refused", "timed out", "Timeout was reached", "No reply from",
+          "Couldn't connect", "Failure when receiving data", "Empty reply from server", "Send failure",
+          "Recv failure", "Bad Gateway", "Service Unavailable", "Gateway Time"}) {
+        if (described.find(words) != std::string::npos) {
+            return true;
+        }
+    }
+    std::smatch found;
+    if (std::regex_search(described, found, status)) {
+        // A SOAP fault comes with status 500: with the server's "API Error" it is the server's refusal.
+        return found[1] != "500" || described.find("API Error") == std::string::npos;
+    }
+    return false;
+}
 
 HostChanges::HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer)
     : filter_(filter), informer_(informer) {}
@@ -29,7 +59,14 @@ SendResult HostChanges::Refusal(const char* call, HRESULT hr, const std::string&
     if (hr == E_ABORT || informer_->IsShutdownRequested()) {
         throw HostCallError{call, E_ABORT};
     }
-    return {SendResult::Kind::Refused, Describe(HostCallError{call, hr, "", text}), ""};
+    // Every error record of the call counts for the kind of failure, not only those its line tells.
+    const std::vector<std::string> records = TakeFilterErrors();
+    bool transport = false;
+    for (const std::string& record : records) {
+        transport = transport || IsTransportFailure(S_OK, record);
+    }
+    const std::string described = Describe(HostCallError{call, hr, "", text, CausesOf(records)});
+    return {SendResult::Kind::Refused, described, "", transport || IsTransportFailure(hr, described)};
 }
 
 SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::filesystem::path& path,
@@ -42,6 +79,7 @@ SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::file
             for (const Host::Property& property : item->Properties()) {
                 mail->Set(property.name, property.value);
             }
+            mail->SetWriteObserver(item->writeObserver());
             item = MapRef(mail);
         } else {
             result.note = "went up as a plain document, not as a mail: " + Platform::WideToUtf8(why);
@@ -68,9 +106,65 @@ SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::file
 }
 
 SendResult HostChanges::AddNew(const MapRef& folder, const std::filesystem::path& path,
-                               const std::string& name, MapRef& item) {
-    item = CopyWithout(item, {kIssueType, kDocumentIssue});
-    return Upload(true, folder, path, name, item);
+                               const std::string& name, MapRef& item,
+                               const std::function<void(const std::wstring&)>& stored) {
+    item = CopyWithout(item, {kIssueType, kDocumentIssue, kServerFileId});
+    if (stored) {
+        item->SetWriteObserver([stored](std::wstring_view property, const Host::PropertyValue& value) {
+            const auto* text = std::get_if<std::wstring>(&value);
+            if (property == kServerFileId && text != nullptr && !text->empty()) {
+                stored(*text);
+            }
+        });
+    }
+    SendResult result = Upload(true, folder, path, name, item);
+    item->SetWriteObserver(nullptr);
+    return result;
+}
+
+SendResult HostChanges::Link(const MapRef& folder, const std::wstring& serverFileId, MapRef& item) {
+    item = MapRef();
+    item->Set(kServerFileId, serverFileId);
+    ILSDirectCopyMovePtr copyMove(filter_);
+    if (!copyMove) {
+        return {SendResult::Kind::Refused, "the filter does not link documents into folders", ""};
+    }
+    BSTR text = nullptr;
+    HRESULT hr = copyMove->raw_GetSourceForCopyOrMoveMessageIfAllowed(
+        VARIANT_FALSE, folder.get(), nullptr, nullptr, folder.get(), item.get(), _bstr_t(L""), &text);
+    const std::wstring action = text == nullptr ? L"" : text;
+    SysFreeString(text);
+    if (FAILED(hr)) {
+        return Refusal("raw_GetSourceForCopyOrMoveMessageIfAllowed", hr, "");
+    }
+    if (action.empty()) {
+        return {SendResult::Kind::Refused,
+                "the filter does not link documents into folders (direct copies "
+                "are turned off)",
+                ""};
+    }
+    const std::wstring firstLine = action.substr(0, action.find(L'\n'));
+    const std::wstring copyText = firstLine + L"\n" + serverFileId;
+    hr = copyMove->raw_DoMessageCopy(item.get(), folder.get(), _bstr_t(copyText.c_str()), informer_);
+    if (hr == STG_E_FILEALREADYEXISTS) {
+        return {}; // linked before
+    }
+    if (FAILED(hr)) {
+        return Refusal("raw_DoMessageCopy", hr, Platform::WideToUtf8(item.String(kDocumentIssue)));
+    }
+    return {};
+}
+
+SendResult HostChanges::ReleaseLock(const MapRef& item) {
+    ILSLockingSyncFilterPtr locking(filter_);
+    if (!locking) {
+        return {SendResult::Kind::Refused, "the filter does not release locks", ""};
+    }
+    const HRESULT hr = locking->raw_CancelCheckout(item.get());
+    if (FAILED(hr)) {
+        return Refusal("raw_CancelCheckout", hr, "");
+    }
+    return {};
 }
 
 SendResult HostChanges::Update(const MapRef& folder, const std::filesystem::path& path,

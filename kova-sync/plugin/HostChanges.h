@@ -9,6 +9,7 @@
 #include "kova-sync/plugin/MapRef.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace KovaSync {
@@ -23,18 +24,32 @@ struct SendResult {
     std::string reason;
     // A remark on a change that was made, e.g. a mail file that went up as a plain document.
     std::string note;
+    // Refused: the server was not reached or did not answer (a refused or reset connection, a time-out,
+    // a 5xx status without the server's own refusal). Not the server's word on the change: it is
+    // sent again at the next pass.
+    bool transport = false;
 
     bool done() const { return kind == Kind::Done; }
 };
+
+// Whether a failure told as the text (with the call's HRESULT) is one of the way to the server, not
+// the server's refusal.
+bool IsTransportFailure(HRESULT hr, const std::string& described);
 
 class HostChanges {
 public:
     HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer);
 
     // The file at path goes up as a new document named name in the bound folder; item receives the
-    // document's properties.
+    // document's properties. stored is told the server file id as soon as the filter writes it: the
+    // document exists on the server from then on, even when it could not be linked into the folder.
     SendResult AddNew(const MapRef& folder, const std::filesystem::path& path, const std::string& name,
-                      MapRef& item);
+                      MapRef& item, const std::function<void(const std::wstring&)>& stored = nullptr);
+    // Links the stored document of the server file id into the folder (a direct copy by id); done when
+    // the folder holds it already. item receives the document's properties.
+    SendResult Link(const MapRef& folder, const std::wstring& serverFileId, MapRef& item);
+    // Releases the lock on the document of the map (its server file id).
+    SendResult ReleaseLock(const MapRef& item);
     // A new version of the document from the file at path; renamed: the document takes the name too.
     SendResult Update(const MapRef& folder, const std::filesystem::path& path, const std::string& name,
                       MapRef& item, bool renamed = false);

@@ -76,6 +76,7 @@ void Run(Propagation& run, const DocumentStep& step) {
 
 void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
     Propagation run{pass, plan, server, {}, {}, {}};
+    ReleaseRememberedLocks(pass);
     MakeFolders(run);
     std::vector<const DocumentStep*> steps;
     for (const DocumentStep& step : plan.steps) {
@@ -93,9 +94,14 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
             folder != nullptr ? folder->Shown(step->name) : JoinShown(step->fromPath, step->name);
         pass.ForItem(shown, MapRef(), kDocumentIssue, [&] { Run(run, *step); });
     }
+    LinkLeftOver(run);
     RecordSentUp(run);
     RemoveFolders(run);
     DeleteRemadeSources(run);
+    for (const std::string& name : ReleaseRememberedLocks(pass)) {
+        pass.console.Error("  the lock an unfinished upload left on \"" + name +
+                           "\" stays on the server, which cannot be reached; the next pass releases it");
+    }
 }
 
 } // namespace KovaSync

@@ -5,6 +5,7 @@
 #include "kova-sync/pass/propagate/Propagation.h"
 #include "kova-sync/settings/SettingsStore.h"
 
+#include <algorithm>
 #include <set>
 
 namespace KovaSync {
@@ -26,6 +27,16 @@ void Refused(PassContext& pass, JournalItem& document, const std::string& shown,
     pass.console.Error("  refused  " + what + " of \"" + shown + "\": " + reason +
                        "; the local file is kept as it is");
 }
+
+// A change that did not reach the server (the connection failed, the server did not answer): nothing
+// is marked; it goes up at the next pass.
+void Unsent(PassContext& pass, const std::string& shown, const std::string& what, const std::string& reason) {
+    ++pass.summary.failed;
+    pass.console.Error("  failed   " + what + " of \"" + shown + "\": " + reason +
+                       "; the server was not reached, it is sent at the next pass");
+}
+
+const wchar_t* const kServerFileId = L"Mavisto.FromServerFileId";
 
 void CountUpload(PassContext& pass, const LocalFile& file) {
     ++pass.summary.uploaded;
@@ -57,6 +68,36 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
     std::set<std::wstring> known;
     for (const JournalEntry& entry : pass.journal.Entries(folder.item.id)) {
         known.insert(entry.uniqueId);
+    }
+    // The document a cut-short pass stored and linked is known by its server file id: nothing comes
+    // down to tell it.
+    const bool byId = pending && !pending->serverId.empty();
+    for (const ListedDocument& listed : onServer->documents) {
+        if (byId && listed.listed.String(kServerFileId) == pending->serverId &&
+            known.count(listed.uniqueId) == 0) {
+            std::optional<fs::path> copy;
+            if (file.content.hash == hash) {
+                copy = Snapshot(pass, file, folder.Shown(file.name));
+            }
+            if (!copy) {
+                fs::path downloaded;
+                ServerContent(pass, folder.item.map, listed.uniqueId, downloaded);
+                copy = downloaded;
+            }
+            const ContentState content =
+                file.content.hash == hash ? file.content : ContentState{pending->size, 0, pending->hash};
+            JournalItem document{{0, folder.item.id, false, listed.uniqueId, file.name, content, file.local},
+                                 listed.listed,
+                                 std::nullopt};
+            Transaction transaction(pass.journal.database());
+            document.id = pass.journal.Insert(document);
+            pass.pending.Forget(pending->id);
+            transaction.Commit();
+            run.sentUp.push_back({folderIndex, document.id, *copy});
+            pass.console.Line("  adopted  " + folder.Shown(file.name) +
+                              ": it went up in a pass that was cut short; not sent again");
+            return true;
+        }
     }
     for (const ListedDocument& listed : onServer->documents) {
         const std::set<std::string> names{Platform::WideToUtf8(listed.listed.String(L"FileName")),
@@ -112,7 +153,94 @@ std::wstring LoginUser() {
     return user ? user->text : L"";
 }
 
+// The document a pass cut short stored but did not put in its folder (its id is on the pending row):
+// linked into the folder by id, not sent again. The file's journal entry is made from it.
+void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& pending) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[step.folder];
+    const LocalFile& file = *step.file;
+    const std::string shown = folder.Shown(file.name);
+    pass.listing.Bind(folder.item.map);
+    MapRef item;
+    const SendResult result = pass.host.Link(folder.item.map, pending.serverId, item);
+    pass.listing.Forget(); // the folder is listed again: a link leaves the filter's listing as it was
+    if (!result.done()) {
+        ++pass.summary.failed;
+        pass.console.Error("  failed   \"" + shown +
+                           "\": the document an earlier pass stored for it could not be put in its folder: " +
+                           result.reason + "; the next pass tries again");
+        return;
+    }
+    const std::wstring uniqueId = item.String(kUniqueId);
+    std::optional<fs::path> copy;
+    if (file.content.hash == pending.hash) {
+        copy = Snapshot(pass, file, shown);
+    }
+    if (!copy) {
+        fs::path downloaded;
+        ServerContent(pass, folder.item.map, uniqueId, downloaded);
+        copy = downloaded;
+    }
+    // The file as it went up; edited since, it goes up as a new version at the next pass.
+    const ContentState content =
+        file.content.hash == pending.hash ? file.content : ContentState{pending.size, 0, pending.hash};
+    JournalItem document{
+        {0, folder.item.id, false, uniqueId, file.name, content, file.local}, item, std::nullopt};
+    {
+        Transaction transaction(pass.journal.database());
+        document.id = pass.journal.Insert(document);
+        pass.pending.Forget(pending.id);
+        if (step.document != 0) {
+            pass.journal.Remove(step.document);
+        }
+        transaction.Commit();
+    }
+    run.sentUp.push_back({step.folder, document.id, *copy, pending.serverId});
+    pass.console.Line(
+        "  linked   " + shown +
+        ": stored on the server by a pass that was cut short; put in its folder, not sent again");
+}
+
 } // namespace
+
+void LinkLeftOver(Propagation& run) {
+    PassContext& pass = run.pass;
+    for (const PendingSend& pending : pass.pending.All(PendingSend::Kind::Document)) {
+        if (pending.serverId.empty()) {
+            continue;
+        }
+        const auto folder = std::find_if(run.folders.begin(), run.folders.end(),
+                                         [&](const FolderAt& at) { return at.item.id == pending.folder; });
+        if (folder == run.folders.end() || !folder->ready ||
+            Look(pass.PathOf(folder->path) / pending.localName).type != fs::file_type::not_found) {
+            continue; // its file is there: its Send links it
+        }
+        // Its file is gone: the document is linked, then deleted as a file deleted here is.
+        const std::string shown = folder->Shown(pending.localName);
+        pass.ForItem(shown, MapRef(), kDocumentIssue, [&] {
+            pass.listing.Bind(folder->item.map);
+            MapRef item;
+            SendResult result = pass.host.Link(folder->item.map, pending.serverId, item);
+            pass.listing.Changed();
+            if (result.done()) {
+                pass.listing.Bind(folder->item.map);
+                result = pass.host.Delete(UnchangedCopy(item));
+                pass.listing.Changed();
+            }
+            if (!result.done()) {
+                ++pass.summary.failed;
+                pass.console.Error("  failed   \"" + shown +
+                                   "\": the document an earlier pass stored for it (its file is gone since) "
+                                   "could not be removed: " +
+                                   result.reason + "; the next pass tries again");
+                return;
+            }
+            pass.pending.Forget(pending.id);
+            pass.console.Line("  removed  " + shown +
+                              " on the server: stored by a pass that was cut short, its file is gone since");
+        });
+    }
+}
 
 void Upload(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
@@ -143,8 +271,14 @@ void Upload(Propagation& run, const DocumentStep& step) {
     }
     pass.listing.Bind(folder.item.map);
     MapRef work = CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
+    // The upload locks the document: should the pass end before the filter released the lock, the
+    // journal keeps it for the next pass to release.
+    const std::int64_t lockRow = pass.pending.RecordLock(folder.item.id, document.id, document.localName);
     const SendResult result = pass.host.Update(folder.item.map, *copy, document.localName, work);
     pass.listing.Changed();
+    if (!result.transport) {
+        pass.pending.Forget(lockRow); // the server answered: the filter released the lock it took
+    }
     if (result.kind == SendResult::Kind::Conflict && !step.serverChanged) {
         DocumentStep merge = step;
         merge.serverChanged = true; // weighed once: a conflict after that keeps a conflict copy
@@ -158,9 +292,20 @@ void Upload(Propagation& run, const DocumentStep& step) {
         Download(run, download);
         return;
     }
+    if (!result.done() && result.transport) {
+        Unsent(pass, shown, "the new version", result.reason);
+        return;
+    }
     if (!result.done()) {
         Refused(pass, document, shown, "the new version", result.reason, file.content.hash);
         return;
+    }
+    // The server's version is the one after the synced one, which this upload made: a pass that ends
+    // before the listing is read again leaves the next one its own upload to recognise, not a new
+    // version of the server's to download.
+    const Host::PropertyValue* synced = document.map->Find(L"VersionId");
+    if (const auto* before = synced == nullptr ? nullptr : std::get_if<LONG>(synced)) {
+        work->Set(L"VersionId", LONG{*before + 1});
     }
     document.map = CopyWithout(work, {kRefusedHash, kRefusedReason});
     document.content = file.content;
@@ -213,8 +358,13 @@ void Send(Propagation& run, const DocumentStep& step) {
                            "\": the folder is read-only on the server; the local file is kept as it is");
         return;
     }
-    if (AdoptListed(run, step.folder, file,
-                    pass.pending.Find(PendingSend::Kind::Document, folder.item.id, file.name))) {
+    const std::optional<PendingSend> pending =
+        pass.pending.Find(PendingSend::Kind::Document, folder.item.id, file.name);
+    if (AdoptListed(run, step.folder, file, pending)) {
+        return;
+    }
+    if (pending && !pending->serverId.empty()) {
+        LinkStored(run, step, *pending);
         return;
     }
     const std::optional<fs::path> copy = Snapshot(pass, file, shown);
@@ -226,9 +376,21 @@ void Send(Propagation& run, const DocumentStep& step) {
                                                        std::nullopt, file.name, file.content);
     pass.listing.Bind(folder.item.map);
     MapRef item;
-    const SendResult result =
-        pass.host.AddNew(folder.item.map, *copy, step.serverName.empty() ? file.name : step.serverName, item);
+    const SendResult result = pass.host.AddNew(
+        folder.item.map, *copy, step.serverName.empty() ? file.name : step.serverName, item,
+        [&](const std::wstring& serverId) { pass.pending.NoteServerId(pendingId, serverId); });
     pass.listing.Changed();
+    if (!result.done() && !item.String(kServerFileId).empty()) {
+        ++pass.summary.failed;
+        pass.console.Error("  failed   upload of \"" + shown +
+                           "\": it was stored on the server but not put in its folder: " + result.reason +
+                           "; the next pass puts it there, without sending it again");
+        return;
+    }
+    if (!result.done() && result.transport) {
+        Unsent(pass, shown, "upload", result.reason);
+        return;
+    }
     if (!result.done()) {
         ++pass.summary.failed;
         pass.console.Error("  refused  upload of \"" + shown + "\": " + result.reason +

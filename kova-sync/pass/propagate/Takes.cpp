@@ -204,6 +204,21 @@ void RecordSentUp(Propagation& run) {
                 }
                 JournalItem document = *stored;
                 pass.ForItem(folder.Shown(document.localName), document.map, kDocumentIssue, [&] {
+                    if (!sent->serverId.empty()) {
+                        // The listing's UniqueId of a document linked by id, found by that id.
+                        USHORT count = 0;
+                        Check(pass.filter->raw_GetItemCount(&count), "raw_GetItemCount");
+                        for (USHORT index = 0; index < count; ++index) {
+                            const ListedDocument listedRow = pass.listing.Row(index);
+                            if (listedRow.listed.String(L"Mavisto.FromServerFileId") == sent->serverId &&
+                                listedRow.uniqueId != document.uniqueId) {
+                                pass.journal.Rebind(document.id, folder.item.id, listedRow.uniqueId,
+                                                    document.localName);
+                                document.uniqueId = listedRow.uniqueId;
+                                break;
+                            }
+                        }
+                    }
                     auto [row, listed] =
                         RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
                     MapRef work = TakeRow(document, listed, false);
