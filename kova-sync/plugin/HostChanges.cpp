@@ -125,27 +125,19 @@ SendResult HostChanges::AddNew(const MapRef& folder, const std::filesystem::path
 SendResult HostChanges::Link(const MapRef& folder, const std::wstring& serverFileId, MapRef& item) {
     item = MapRef();
     item->Set(kServerFileId, serverFileId);
-    ILSDirectCopyMovePtr copyMove(filter_);
-    if (!copyMove) {
-        return {SendResult::Kind::Refused, "the filter does not link documents into folders", ""};
-    }
-    BSTR text = nullptr;
-    HRESULT hr = copyMove->raw_GetSourceForCopyOrMoveMessageIfAllowed(
-        VARIANT_FALSE, folder.get(), nullptr, nullptr, folder.get(), item.get(), _bstr_t(L""), &text);
-    const std::wstring action = text == nullptr ? L"" : text;
-    SysFreeString(text);
-    if (FAILED(hr)) {
-        return Refusal("raw_GetSourceForCopyOrMoveMessageIfAllowed", hr, "");
+    std::wstring action;
+    if (SendResult asked = DirectAction(false, folder, folder, item, action); !asked.done()) {
+        return asked;
     }
     if (action.empty()) {
         return {SendResult::Kind::Refused,
-                "the filter does not link documents into folders (direct copies "
-                "are turned off)",
+                "the filter does not link documents into folders (it offers no direct copies, or they are "
+                "turned off)",
                 ""};
     }
-    const std::wstring firstLine = action.substr(0, action.find(L'\n'));
-    const std::wstring copyText = firstLine + L"\n" + serverFileId;
-    hr = copyMove->raw_DoMessageCopy(item.get(), folder.get(), _bstr_t(copyText.c_str()), informer_);
+    ILSDirectCopyMovePtr copyMove(filter_);
+    const HRESULT hr = copyMove->raw_DoMessageCopy(
+        item.get(), folder.get(), _bstr_t(DirectText(action, serverFileId).c_str()), informer_);
     if (hr == STG_E_FILEALREADYEXISTS) {
         return {}; // linked before
     }
@@ -220,31 +212,45 @@ SendResult HostChanges::CreateFolder(const MapRef& mainFolder, const MapRef& par
 }
 
 SendResult HostChanges::Move(const MapRef& source, const MapRef& destination, MapRef& item, bool& offered) {
+    std::wstring action;
     offered = false;
-    ILSDirectCopyMovePtr copyMove(filter_);
-    if (!copyMove) {
-        return {};
-    }
-    BSTR text = nullptr;
-    HRESULT hr = copyMove->raw_GetSourceForCopyOrMoveMessageIfAllowed(
-        VARIANT_TRUE, source.get(), nullptr, nullptr, destination.get(), item.get(), _bstr_t(L""), &text);
-    const std::wstring action = text == nullptr ? L"" : text;
-    SysFreeString(text);
-    if (FAILED(hr)) {
-        return Refusal("raw_GetSourceForCopyOrMoveMessageIfAllowed", hr, "");
-    }
-    if (action.empty()) {
-        return {};
+    if (SendResult asked = DirectAction(true, source, destination, item, action);
+        !asked.done() || action.empty()) {
+        return asked;
     }
     offered = true;
-    // The host hands the move a text whose second line is the bare server file id.
-    const std::wstring firstLine = action.substr(0, action.find(L'\n'));
-    const std::wstring moveText = firstLine + L"\n" + item.String(L"Mavisto.FromServerFileId");
-    hr = copyMove->raw_DoMessageMove(item.get(), destination.get(), _bstr_t(moveText.c_str()), informer_);
+    ILSDirectCopyMovePtr copyMove(filter_);
+    const HRESULT hr = copyMove->raw_DoMessageMove(
+        item.get(), destination.get(),
+        _bstr_t(DirectText(action, item.String(L"Mavisto.FromServerFileId")).c_str()), informer_);
     if (FAILED(hr)) {
         return Refusal("raw_DoMessageMove", hr, Platform::WideToUtf8(item.String(kDocumentIssue)));
     }
     return {};
+}
+
+SendResult HostChanges::DirectAction(bool move, const MapRef& source, const MapRef& destination, MapRef& item,
+                                     std::wstring& action) const {
+    action.clear();
+    ILSDirectCopyMovePtr copyMove(filter_);
+    if (!copyMove) {
+        return {}; // none offered
+    }
+    BSTR text = nullptr;
+    const HRESULT hr = copyMove->raw_GetSourceForCopyOrMoveMessageIfAllowed(
+        move ? VARIANT_TRUE : VARIANT_FALSE, source.get(), nullptr, nullptr, destination.get(), item.get(),
+        _bstr_t(L""), &text);
+    action = text == nullptr ? L"" : text;
+    SysFreeString(text);
+    if (FAILED(hr)) {
+        return Refusal("raw_GetSourceForCopyOrMoveMessageIfAllowed", hr, "");
+    }
+    return {};
+}
+
+std::wstring HostChanges::DirectText(const std::wstring& action, const std::wstring& serverFileId) {
+    // The host hands a direct copy or move a text whose second line is the bare server file id.
+    return action.substr(0, action.find(L'\n')) + L"\n" + serverFileId;
 }
 
 } // namespace KovaSync

@@ -66,6 +66,11 @@ public:
     SendResult Move(const MapRef& source, const MapRef& destination, MapRef& item, bool& offered);
 
 private:
+    // The source action text the filter gives a direct copy or move of the item; empty when it offers
+    // none.
+    SendResult DirectAction(bool move, const MapRef& source, const MapRef& destination, MapRef& item,
+                            std::wstring& action) const;
+    static std::wstring DirectText(const std::wstring& action, const std::wstring& serverFileId);
     SendResult Upload(bool isNew, const MapRef& folder, const std::filesystem::path& path,
                       const std::string& name, MapRef& item);
     // Throws for a stopped pass; otherwise the refusal in words.

@@ -47,6 +47,30 @@ std::string SizeOf(const LocalFile& file) {
     return SizeText(static_cast<std::uintmax_t>(file.content.size));
 }
 
+// The file's journal entry made from the listed document that holds what went up (copy), which a
+// pass cut short sent (pending) or a download it did not record.
+void TakeListed(Propagation& run, int folderIndex, const ListedDocument& listed, const LocalFile& file,
+                const std::optional<PendingSend>& pending, const fs::path& copy) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[folderIndex];
+    // The file as it went up; edited since, it goes up as a new version at the next pass.
+    const bool asSent = !pending || file.content.hash == pending->hash;
+    const ContentState content = asSent ? file.content : ContentState{pending->size, 0, pending->hash};
+    JournalItem document{{0, folder.item.id, false, listed.uniqueId, file.name, content, file.local},
+                         listed.listed,
+                         std::nullopt};
+    Transaction transaction(pass.journal.database());
+    document.id = pass.journal.Insert(document);
+    if (pending) {
+        pass.pending.Forget(pending->id);
+    }
+    transaction.Commit();
+    run.sentUp.push_back({folderIndex, document.id, copy});
+    pass.console.Line("  adopted  " + folder.Shown(file.name) +
+                      (pending ? ": it went up in a pass that was cut short; not sent again"
+                               : ": the server's document of its name holds its content; not sent"));
+}
+
 // The server's document of the file's name in the folder that holds its content: one a pass cut
 // short sent (pending), or a download it did not record. The file's journal entry is then made from
 // it, and nothing goes up.
@@ -84,18 +108,7 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
                 ServerContent(pass, folder.item.map, listed.uniqueId, downloaded);
                 copy = downloaded;
             }
-            const ContentState content =
-                file.content.hash == hash ? file.content : ContentState{pending->size, 0, pending->hash};
-            JournalItem document{{0, folder.item.id, false, listed.uniqueId, file.name, content, file.local},
-                                 listed.listed,
-                                 std::nullopt};
-            Transaction transaction(pass.journal.database());
-            document.id = pass.journal.Insert(document);
-            pass.pending.Forget(pending->id);
-            transaction.Commit();
-            run.sentUp.push_back({folderIndex, document.id, *copy});
-            pass.console.Line("  adopted  " + folder.Shown(file.name) +
-                              ": it went up in a pass that was cut short; not sent again");
+            TakeListed(run, folderIndex, listed, file, pending, *copy);
             return true;
         }
     }
@@ -112,22 +125,7 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
             fs::remove(copy, ignored);
             continue;
         }
-        // The file as it went up; edited since, it goes up as a new version at the next pass.
-        const ContentState content =
-            file.content.hash == hash ? file.content : ContentState{pending->size, 0, pending->hash};
-        JournalItem document{{0, folder.item.id, false, listed.uniqueId, file.name, content, file.local},
-                             listed.listed,
-                             std::nullopt};
-        Transaction transaction(pass.journal.database());
-        document.id = pass.journal.Insert(document);
-        if (pending) {
-            pass.pending.Forget(pending->id);
-        }
-        transaction.Commit();
-        run.sentUp.push_back({folderIndex, document.id, copy});
-        pass.console.Line("  adopted  " + folder.Shown(file.name) +
-                          (pending ? ": it went up in a pass that was cut short; not sent again"
-                                   : ": the server's document of its name holds its content; not sent"));
+        TakeListed(run, folderIndex, listed, file, pending, copy);
         return true;
     }
     return false;
