@@ -72,6 +72,43 @@ void Run(Propagation& run, const DocumentStep& step) {
     }
 }
 
+// A file that follows its document takes a name another one leaves in this pass only after that one
+// has left it.
+void OrderFollows(const PassContext& pass, const std::vector<FolderAt>& folders,
+                  std::vector<const DocumentStep*>& steps) {
+    const auto source = [&](const DocumentStep* step) {
+        return pass.PathOf(step->fromPath) / (step->file ? step->file->name : step->name);
+    };
+    const auto target = [&](const DocumentStep* step) {
+        return pass.PathOf(folders[step->folder].path) / step->name;
+    };
+    std::vector<const DocumentStep*> waiting;
+    for (const DocumentStep* step : steps) {
+        if (step->kind == Kind::Follow) {
+            waiting.push_back(step);
+        }
+    }
+    std::vector<const DocumentStep*> ordered;
+    while (!waiting.empty()) {
+        auto ready = std::find_if(waiting.begin(), waiting.end(), [&](const DocumentStep* step) {
+            return std::none_of(waiting.begin(), waiting.end(), [&](const DocumentStep* other) {
+                return other != step && source(other) == target(step);
+            });
+        });
+        if (ready == waiting.end()) {
+            ready = waiting.begin(); // names that go round: the first finds its name taken and waits
+        }
+        ordered.push_back(*ready);
+        waiting.erase(ready);
+    }
+    auto follow = ordered.begin();
+    for (const DocumentStep*& step : steps) {
+        if (step->kind == Kind::Follow) {
+            step = *follow++;
+        }
+    }
+}
+
 } // namespace
 
 void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
@@ -85,6 +122,7 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
     std::stable_sort(steps.begin(), steps.end(), [](const DocumentStep* a, const DocumentStep* b) {
         return Phase(a->kind) < Phase(b->kind);
     });
+    OrderFollows(pass, run.folders, steps);
     for (const DocumentStep* step : steps) {
         const FolderAt* folder = step->folder >= 0 ? &run.folders[step->folder] : nullptr;
         if (folder != nullptr && !folder->ready) {

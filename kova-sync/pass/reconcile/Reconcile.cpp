@@ -34,6 +34,7 @@ public:
                 DecideDocument(*entry);
             }
         }
+        ClaimFollowedNames();
         TakeNewServerDocuments();
         TakeNewLocalFiles();
         CountMissing();
@@ -615,12 +616,8 @@ private:
         if (here.file != nullptr) {
             step.file = *here.file;
         }
-        DirectoryNames& names = NamesIn(plan_.folders[to].path);
-        const std::wstring title = DisplayName(listed->listed);
-        if (step.fromPath == plan_.folders[to].path) {
-            names.Release(fromName); // renamed in its directory: its own name is free for it
-        }
-        step.name = names.Claim(title, true);
+        NamesIn(step.fromPath).Release(fromName); // its name is free once it moved, for another to take
+        followTitles_.emplace_back(plan_.steps.size(), DisplayName(listed->listed));
         step.edited = here.state == Here::Changed || (here.state == Here::Moved && here.edited);
         step.serverChanged = serverChanged;
         if (step.file) {
@@ -629,6 +626,15 @@ private:
         claimed_.insert({document.uniqueId, to});
         leaving_.insert(document.id);
         plan_.steps.push_back(step);
+    }
+
+    // The names documents renamed or moved on the server take, once every name they leave is free:
+    // a name another of them gives up in the same pass is taken as it is, not with a number.
+    void ClaimFollowedNames() {
+        for (const auto& [index, title] : followTitles_) {
+            DocumentStep& step = plan_.steps[index];
+            step.name = NamesIn(plan_.folders[step.folder].path).Claim(title, true);
+        }
     }
 
     void SendAgain(const JournalEntry& document, const DocumentHere& here, const std::string& why) {
@@ -735,6 +741,7 @@ private:
     std::map<std::string, DirectoryNames> names_;
     std::set<std::int64_t> removed_;
     std::set<std::int64_t> leaving_; // documents that move out of their folder in this pass
+    std::vector<std::pair<std::size_t, std::wstring>> followTitles_; // Follow steps and their new titles
     std::vector<std::pair<std::int64_t, const ServerFolder*>> remade_;
     std::map<std::string, std::int64_t> movedHere_;     // synced folders' directories moved elsewhere
     std::map<std::int64_t, std::wstring> remadeTarget_; // the folder made there for a moved directory
