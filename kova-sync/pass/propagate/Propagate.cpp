@@ -114,6 +114,17 @@ void OrderFollows(const PassContext& pass, const std::vector<FolderAt>& folders,
 void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
     Propagation run{pass, plan, server, {}, {}, {}};
     ReleaseRememberedLocks(pass);
+    {
+        // What the scan learned of files that did not change: their inode, their time.
+        Transaction transaction(pass.journal.database());
+        for (const auto& [id, local] : plan.identities) {
+            pass.journal.SetLocal(id, local);
+        }
+        for (const auto& [id, content] : plan.touched) {
+            pass.journal.SetContent(id, content);
+        }
+        transaction.Commit();
+    }
     MakeFolders(run);
     std::vector<const DocumentStep*> steps;
     for (const DocumentStep& step : plan.steps) {

@@ -38,6 +38,8 @@ public:
         TakeNewServerDocuments();
         TakeNewLocalFiles();
         CountMissing();
+        plan_.identities = match_.identities();
+        plan_.touched = match_.touched();
         CountRemovals();
         return std::move(plan_);
     }
