@@ -140,10 +140,7 @@ Journal::Journal(const std::filesystem::path& file)
               "content_hash = ?, device = ?, inode = ?, birth_ns = ?, listed_names = ?, server_version = ?, "
               "title = ?, listing_digest = ? WHERE id = ?"),
       setContent_(db_, "UPDATE items SET size = ?, modified_ns = ?, content_hash = ? WHERE id = ?"),
-      setLocal_(db_, "UPDATE items SET device = ?, inode = ?, birth_ns = ? WHERE id = ?"),
-      byUniqueId_(db_,
-                  ("SELECT " + kEntryColumns + " FROM items WHERE unique_id = ? AND is_folder = 0").c_str()) {
-}
+      setLocal_(db_, "UPDATE items SET device = ?, inode = ?, birth_ns = ? WHERE id = ?") {}
 
 std::optional<JournalItem> Journal::MainFolder() {
     Statement query(db_, ("SELECT " + kItemColumns + " FROM items WHERE parent IS NULL").c_str());
@@ -181,17 +178,6 @@ std::vector<JournalEntry> Journal::Entries(std::int64_t folderId) {
     }
     entries_.Reset();
     return children;
-}
-
-std::vector<JournalEntry> Journal::DocumentsWithUniqueId(const std::wstring& uniqueId) {
-    byUniqueId_.Reset();
-    byUniqueId_.Bind(1, Platform::WideToUtf8(uniqueId));
-    std::vector<JournalEntry> documents;
-    while (byUniqueId_.Step()) {
-        documents.push_back(ReadEntry(byUniqueId_));
-    }
-    byUniqueId_.Reset();
-    return documents;
 }
 
 std::int64_t Journal::Insert(const JournalItem& item) {

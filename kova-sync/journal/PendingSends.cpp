@@ -78,13 +78,6 @@ std::optional<PendingSend> PendingSends::Find(PendingSend::Kind kind, std::int64
     return ReadFirst(query);
 }
 
-std::optional<PendingSend> PendingSends::FindMove(std::int64_t item) {
-    Statement query(db_,
-                    (std::string(kColumns) + "WHERE item = ? AND kind = ? ORDER BY id DESC LIMIT 1").c_str());
-    query.Bind(1, item).Bind(2, static_cast<std::int64_t>(PendingSend::Kind::Move));
-    return ReadFirst(query);
-}
-
 void PendingSends::NoteServerId(std::int64_t id, const std::wstring& serverId) {
     Statement note(db_, "UPDATE pending_sends SET server_id = ? WHERE id = ?");
     note.Bind(1, Platform::WideToUtf8(serverId)).Bind(2, id).Run();
@@ -115,23 +108,6 @@ std::vector<PendingSend> PendingSends::All(PendingSend::Kind kind) {
 void PendingSends::Forget(std::int64_t id) {
     Statement remove(db_, "DELETE FROM pending_sends WHERE id = ?");
     remove.Bind(1, id).Run();
-}
-
-void PendingSends::ForgetNewExcept(std::int64_t folder, const std::set<std::string>& waiting) {
-    Statement query(db_, (std::string(kColumns) + "WHERE folder = ? AND kind IN (?, ?)").c_str());
-    query.Bind(1, folder)
-        .Bind(2, static_cast<std::int64_t>(PendingSend::Kind::Document))
-        .Bind(3, static_cast<std::int64_t>(PendingSend::Kind::Folder));
-    std::vector<std::int64_t> stale;
-    while (std::optional<PendingSend> row = ReadFirst(query)) {
-        if (waiting.count(row->localName) == 0) {
-            stale.push_back(row->id);
-        }
-    }
-    query.Reset();
-    for (const std::int64_t id : stale) {
-        Forget(id);
-    }
 }
 
 } // namespace KovaSync

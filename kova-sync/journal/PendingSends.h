@@ -45,8 +45,6 @@ public:
     // The row left for that name in that folder.
     std::optional<PendingSend> Find(PendingSend::Kind kind, std::int64_t folder,
                                     const std::string& localName);
-    // The move left for the document.
-    std::optional<PendingSend> FindMove(std::int64_t item);
     // Notes the server file id of the document the row sends, committed at once (outside any
     // transaction of the caller's: it must outlive the process).
     void NoteServerId(std::int64_t id, const std::wstring& serverId);
@@ -56,9 +54,6 @@ public:
     std::vector<PendingSend> All(PendingSend::Kind kind);
     // Forgets the row; within the caller's transaction when one is open.
     void Forget(std::int64_t id);
-    // Forgets the rows of new documents and folders of the folder whose names are not among those
-    // still waiting to go up: their file or directory is gone.
-    void ForgetNewExcept(std::int64_t folder, const std::set<std::string>& waiting);
 
 private:
     Database& db_;

@@ -118,7 +118,6 @@ TEST(JournalTest, KeepsEachItemsIdentityAndListedNames) {
     EXPECT_FALSE(loaded->local.IsSameFile({2050, 5678, 0}));
     ASSERT_TRUE(loaded->listedNames);
     EXPECT_EQ(*loaded->listedNames, (std::vector<std::wstring>{L"DisplayName", L"ows-CheckoutUser"}));
-    EXPECT_EQ(journal.DocumentsWithUniqueId(L"{doc}").size(), 1u);
 }
 
 // A journal an earlier version wrote gets the new columns and keeps its items.

@@ -65,35 +65,12 @@ TEST(PendingSendsTest, RowsOutliveTheirPassUntilForgotten) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->hash, "second");
 
-    pending.ForgetNewExcept(main, {"a.txt", "New"});
-    EXPECT_TRUE(pending.Find(Kind::Document, main, "a.txt"));
-    EXPECT_FALSE(pending.Find(Kind::Document, main, "b.txt"));
     EXPECT_TRUE(pending.Find(Kind::Folder, main, "New"));
 
     journal.Remove(sub);
     EXPECT_FALSE(pending.Find(Kind::Document, sub, "c.txt"));
     pending.Forget(a->id);
     EXPECT_FALSE(pending.Find(Kind::Document, main, "a.txt"));
-}
-
-TEST(PendingSendsTest, AMoveIsFoundByItsDocumentAndReplacedByALaterOne) {
-    TestSupport::TempDirectory dir;
-    Journal journal(dir.path() / "journal.db");
-    PendingSends pending(journal.database());
-    const std::int64_t main = journal.Insert(Folder(std::nullopt, L"{main}", ""));
-    const std::int64_t one = journal.Insert(Folder(main, L"{one}", "One"));
-    const std::int64_t two = journal.Insert(Folder(main, L"{two}", "Two"));
-    JournalItem document{
-        {0, one, false, L"{doc}", "d.txt", ContentState{1, 0, "d"}, {}}, MapRef(), std::nullopt};
-    document.id = journal.Insert(document);
-
-    pending.Record(Kind::Move, one, document.id, "d.txt", std::nullopt);
-    pending.Record(Kind::Move, two, document.id, "d.txt", std::nullopt);
-    const std::optional<PendingSend> move = pending.FindMove(document.id);
-    ASSERT_TRUE(move);
-    EXPECT_EQ(move->folder, two);
-    journal.Remove(document.id);
-    EXPECT_FALSE(pending.FindMove(document.id));
 }
 
 } // namespace

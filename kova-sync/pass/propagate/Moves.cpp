@@ -72,8 +72,7 @@ bool FinishMove(PassContext& pass, const MapRef& source, JournalItem& document, 
 }
 
 void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalItem& document,
-                            const MapRef& work, std::int64_t pendingId, const std::string& shown,
-                            bool moved) {
+                            const MapRef& work, const std::string& shown, bool moved) {
     PassContext& pass = run.pass;
     const FolderAt& to = run.folders[step.folder];
     const bool renamed = document.localName != step.name;
@@ -83,7 +82,6 @@ void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalI
         Transaction transaction(pass.journal.database());
         pass.journal.Move(document.id, to.item.id, step.name);
         pass.journal.Update(document);
-        pass.pending.Forget(pendingId);
         transaction.Commit();
     }
     ++pass.summary.relocated;
@@ -133,15 +131,12 @@ void Relocate(Propagation& run, const DocumentStep& step) {
         }
     }
     MapRef work = UnchangedCopy(document.map);
-    std::int64_t pendingId = 0; // 0: no move to record
     if (moved && source != nullptr) {
         if (run.server.Document(to.item.uniqueId, document.uniqueId) != nullptr) {
             if (!FinishMove(pass, source->map, document, oldShown)) {
                 return;
             }
         } else {
-            pendingId = pass.pending.Record(PendingSend::Kind::Move, to.item.id, document.id, step.name,
-                                            std::nullopt);
             bool offered = true;
             pass.listing.Bind(source->map);
             const SendResult result = pass.host.Move(source->map, to.item.map, work, offered);
@@ -160,7 +155,7 @@ void Relocate(Propagation& run, const DocumentStep& step) {
     if (step.serverChanged) {
         // A new version on the server: it comes down into the new name (or is weighed against an edit
         // there) first, so that the rename goes to the version the server has.
-        RenameAfterTheVersions(run, step, document, work, pendingId, oldShown + " -> " + newShown, moved);
+        RenameAfterTheVersions(run, step, document, work, oldShown + " -> " + newShown, moved);
         return;
     }
     if (renamed || sendsContent) {
@@ -190,7 +185,6 @@ void Relocate(Propagation& run, const DocumentStep& step) {
         Transaction transaction(pass.journal.database());
         pass.journal.Move(document.id, to.item.id, step.name);
         pass.journal.Update(document);
-        pass.pending.Forget(pendingId);
         transaction.Commit();
     }
     ++pass.summary.relocated;
