@@ -35,7 +35,7 @@ std::string Printable(const std::string& text) {
     return printable;
 }
 
-Console::Console() : terminal_(isatty(STDOUT_FILENO) == 1) {}
+Console::Console(bool progress) : terminal_(progress && isatty(STDOUT_FILENO) == 1) {}
 
 void Console::Line(const std::string& text) {
     ClearStatus();
@@ -48,14 +48,30 @@ void Console::Error(const std::string& text) {
 }
 
 void Console::Status(const std::string& text) {
+    doing_ = text;
+    ShowStatus();
+}
+
+void Console::Progress(std::size_t done, std::size_t total) {
+    done_ = done;
+    total_ = total;
+    ShowStatus();
+}
+
+void Console::ShowStatus() {
     if (!terminal_) {
         return;
     }
-    std::cout << "\r\033[K" << Printable(text) << std::flush;
+    std::string line = total_ > 1 ? "[" + std::to_string(done_) + "/" + std::to_string(total_) + "]" : "";
+    if (!doing_.empty()) {
+        line += (line.empty() ? "" : " ") + doing_;
+    }
+    std::cout << "\r\033[K" << Printable(line) << std::flush;
     statusShown_ = true;
 }
 
 void Console::ClearStatus() {
+    doing_.clear();
     if (statusShown_) {
         std::cout << "\r\033[K" << std::flush;
         statusShown_ = false;

@@ -1,5 +1,6 @@
 // What a pass tells the user on standard output: lines for what happened, and on a terminal a status
-// line (the download under way) that is rewritten in place. Off a terminal only the lines are written.
+// line (the items done of the pass's items, the download under way) that is rewritten in place. Off a
+// terminal, or with --quiet, only the lines are written.
 // Each text is one line: its control characters are printed escaped.
 #pragma once
 
@@ -13,17 +14,26 @@ std::string Printable(const std::string& text);
 
 class Console {
 public:
-    Console();
+    // progress false (--quiet): no status line even on a terminal.
+    explicit Console(bool progress = true);
     void Line(const std::string& text);
     // A line on standard error.
     void Error(const std::string& text);
+    // What is under way, after the items done of the items when a pass has more than one.
     void Status(const std::string& text);
+    // The pass is at item `done` of `total`; the status line shows it.
+    void Progress(std::size_t done, std::size_t total);
     // Removes the status line.
     void ClearStatus();
 
 private:
+    void ShowStatus();
+
     bool terminal_;
     bool statusShown_ = false;
+    std::string doing_;
+    std::size_t done_ = 0;
+    std::size_t total_ = 0;
 };
 
 } // namespace KovaSync

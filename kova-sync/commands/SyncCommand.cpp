@@ -205,7 +205,7 @@ int RunInMirror(ILSSyncFilter2* filter, Mirror& mirror, Mirror::Kind kind, Conso
 } // namespace
 
 int Sync(const SyncArguments& arguments) {
-    Console console;
+    Console console(!arguments.quiet);
     if (const std::string problem = StartPointProblem(arguments.startPoint); !problem.empty()) {
         console.Error("kova-sync: the start point " + arguments.startPoint + " is not valid: " + problem +
                       "; see kova-sync help sync for its form.");

@@ -29,7 +29,8 @@ SendResult HostChanges::Refusal(const char* call, HRESULT hr, const std::string&
     if (hr == E_ABORT || informer_->IsShutdownRequested()) {
         throw HostCallError{call, E_ABORT};
     }
-    return {SendResult::Kind::Refused, Describe(HostCallError{call, hr, "", text}), ""};
+    const HostCallError error{call, hr, "", text};
+    return {SendResult::Kind::Refused, Describe(error), IsNetworkFailure(error), ""};
 }
 
 SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::filesystem::path& path,
@@ -58,7 +59,7 @@ SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::file
     }
     const std::wstring issue = item.String(kIssueType);
     if (issue == L"CONFLICT") {
-        return {SendResult::Kind::Conflict, "the server's copy changed since the last pass", ""};
+        return {SendResult::Kind::Conflict, "the server's copy changed since the last pass", false, ""};
     }
     const std::string message = Platform::WideToUtf8(item.String(kDocumentIssue));
     SendResult refused =
@@ -98,7 +99,7 @@ SendResult HostChanges::Rename(const MapRef& folder, const std::filesystem::path
 SendResult HostChanges::Delete(const MapRef& item) {
     ILSDeleteableSyncFilterPtr deleteable(filter_);
     if (!deleteable) {
-        return {SendResult::Kind::Refused, "the filter does not delete items", ""};
+        return {SendResult::Kind::Refused, "the filter does not delete items", false, ""};
     }
     BSTR text = nullptr;
     const HRESULT hr = deleteable->raw_DeleteItem(item.get(), &text);
@@ -114,7 +115,7 @@ SendResult HostChanges::CreateFolder(const MapRef& mainFolder, const MapRef& par
                                      MapRef& folder) {
     ILSCreateableFolderSyncFilterPtr creator(filter_);
     if (!creator) {
-        return {SendResult::Kind::Refused, "the filter does not create folders", ""};
+        return {SendResult::Kind::Refused, "the filter does not create folders", false, ""};
     }
     folder->Set(L"DisplayName", Platform::Utf8ToWide(name));
     const HRESULT hr = creator->raw_CreateFolder(mainFolder.get(), parent.get(), folder.get());

@@ -21,10 +21,13 @@ struct SendResult {
     };
     Kind kind = Kind::Done;
     std::string reason;
+    bool unreached = false; // Refused: the server was never reached (the network failed)
     // A remark on a change that was made, e.g. a mail file that went up as a plain document.
     std::string note;
 
     bool done() const { return kind == Kind::Done; }
+    // The word a line about the change begins with: a change the server never saw was not refused.
+    std::string Label() const { return unreached ? "  failed   " : "  refused  "; }
 };
 
 class HostChanges {

@@ -84,7 +84,9 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
     std::stable_sort(steps.begin(), steps.end(), [](const DocumentStep* a, const DocumentStep* b) {
         return Phase(a->kind) < Phase(b->kind);
     });
-    for (const DocumentStep* step : steps) {
+    for (std::size_t done = 0; done < steps.size(); ++done) {
+        const DocumentStep* step = steps[done];
+        pass.console.Progress(done, steps.size());
         const FolderAt* folder = step->folder >= 0 ? &run.folders[step->folder] : nullptr;
         if (folder != nullptr && !folder->ready) {
             continue; // its folder could not be made: it waits for the next pass

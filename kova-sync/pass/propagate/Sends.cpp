@@ -18,12 +18,13 @@ const wchar_t* const kRefusedReason = L"KovaSync.RefusedReason";
 const std::wstring kReadOnly = L"0x0000000000000001";
 
 void Refused(PassContext& pass, JournalItem& document, const std::string& shown, const std::string& what,
-             const std::string& reason, const std::string& hash) {
+             const SendResult& refusal, const std::string& hash) {
+    const std::string& reason = refusal.reason;
     document.map->Set(kRefusedHash, Platform::Utf8ToWide(hash));
     document.map->Set(kRefusedReason, Platform::Utf8ToWide(reason));
     pass.journal.Update(document);
     ++pass.summary.failed;
-    pass.console.Error("  refused  " + what + " of \"" + shown + "\": " + reason +
+    pass.console.Error(refusal.Label() + what + " of \"" + shown + "\": " + reason +
                        "; the local file is kept as it is");
 }
 
@@ -113,7 +114,8 @@ void Upload(Propagation& run, const DocumentStep& step) {
         return;
     }
     if (document.map.String(L"ows-PermMask") == kReadOnly) {
-        Refused(pass, document, shown, "the new version", "the document is read-only on the server",
+        Refused(pass, document, shown, "the new version",
+                {SendResult::Kind::Refused, "the document is read-only on the server", false, ""},
                 file.content.hash);
         return;
     }
@@ -139,7 +141,7 @@ void Upload(Propagation& run, const DocumentStep& step) {
         return;
     }
     if (!result.done()) {
-        Refused(pass, document, shown, "the new version", result.reason, file.content.hash);
+        Refused(pass, document, shown, "the new version", result, file.content.hash);
         return;
     }
     document.map = CopyWithout(work, {kRefusedHash, kRefusedReason});
@@ -210,7 +212,7 @@ void Send(Propagation& run, const DocumentStep& step) {
     pass.listing.Changed();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  upload of \"" + shown + "\": " + result.reason +
+        pass.console.Error(result.Label() + "upload of \"" + shown + "\": " + result.reason +
                            "; the local file is kept as it is");
         return;
     }
@@ -246,7 +248,7 @@ void Delete(Propagation& run, const DocumentStep& step) {
     pass.listing.Changed();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  deletion of \"" + shown + "\": " + result.reason +
+        pass.console.Error(result.Label() + "deletion of \"" + shown + "\": " + result.reason +
                            "; it is downloaded again");
         DocumentStep restore = step;
         restore.kind = DocumentStep::Kind::Download;
