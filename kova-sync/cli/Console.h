@@ -4,6 +4,8 @@
 // Each text is one line: its control characters are printed escaped.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace KovaSync {
@@ -23,6 +25,9 @@ public:
     void Status(const std::string& text);
     // The pass is at item `done` of `total`; the status line shows it.
     void Progress(std::size_t done, std::size_t total);
+    // The transfer under way has moved `done` of `total` bytes (0: not known): after what is under
+    // way, with the rate and the time left once they can be told. Redrawn a few times a second.
+    void Transfer(std::uint64_t done, std::uint64_t total);
     // Removes the status line.
     void ClearStatus();
 
@@ -34,6 +39,9 @@ private:
     std::string doing_;
     std::size_t done_ = 0;
     std::size_t total_ = 0;
+    std::string transfer_; // the bytes of the transfer under way, in words
+    std::chrono::steady_clock::time_point transferStarted_;
+    std::chrono::steady_clock::time_point shown_;
 };
 
 } // namespace KovaSync

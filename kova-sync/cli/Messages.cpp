@@ -152,6 +152,24 @@ std::string DownloadText(std::uintmax_t bytes, std::chrono::steady_clock::durati
            SizeText(static_cast<std::uintmax_t>(static_cast<double>(bytes) / seconds)) + "/s";
 }
 
+std::string TransferText(std::uint64_t done, std::uint64_t total, std::chrono::steady_clock::duration took) {
+    std::string text = SizeText(done) + (total != 0 ? " of " + SizeText(total) : "");
+    const double seconds = std::chrono::duration<double>(took).count();
+    if (seconds < 1 || done == 0) {
+        return text; // too soon to tell the rate
+    }
+    const double rate = static_cast<double>(done) / seconds;
+    text += ", " + SizeText(static_cast<std::uintmax_t>(rate)) + "/s";
+    if (total > done) {
+        const auto left = static_cast<std::uint64_t>(static_cast<double>(total - done) / rate + 0.5);
+        text += ", " +
+                (left < 60 ? std::to_string(left) + " s"
+                           : std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s") +
+                " left";
+    }
+    return text;
+}
+
 std::string SummaryLine(const PassSummary& summary) {
     std::string line =
         "Summary: " + std::to_string(summary.folders) +

@@ -52,6 +52,10 @@ std::string SizeText(std::uintmax_t bytes);
 // A downloaded document's own size, and the rate when the download took a while: "4.0 MB, 1.3 MB/s".
 std::string DownloadText(std::uintmax_t bytes, std::chrono::steady_clock::duration took);
 
+// A transfer under way: "12.0 MB of 300.0 MB, 15.0 MB/s, 19 s left", the rate and the time left
+// once a second has passed, "12.0 MB" alone when the whole is not known.
+std::string TransferText(std::uint64_t done, std::uint64_t total, std::chrono::steady_clock::duration took);
+
 // "Summary: 5 folders; documents: 8 downloaded, 0 unchanged, 0 removed, 0 failed; 1.2 KB downloaded"
 // (", 1 renamed or moved on the server" after "removed" when there were such), then "; local changes:
 // 2 sent (300 bytes), 1 renamed or moved" with the local counts that are not 0.

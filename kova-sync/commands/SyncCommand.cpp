@@ -1,5 +1,6 @@
 #include "kova-sync/commands/SyncCommand.h"
 
+#include "Platform/TransferProgress.h"
 #include "Platform/Utf.h"
 #include "kova-sync/cli/ExitCodes.h"
 #include "kova-sync/cli/LogLine.h"
@@ -66,6 +67,9 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
     interruptTarget = informer;
     std::signal(SIGINT, OnInterrupt);
     int status = kExitSynced;
+    Platform::Http::ObserveTransfers([&console](const Platform::Http::TransferProgress& progress) {
+        console.Transfer(progress.received + progress.sent, progress.toReceive + progress.toSend);
+    });
     try {
         const PassSummary summary =
             RunSyncPass(filter, informer, mirror, journal, console,
@@ -109,6 +113,7 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
             error.what());
         status = kExitNotRun;
     }
+    Platform::Http::ObserveTransfers({});
     std::signal(SIGINT, SIG_DFL);
     interruptTarget = nullptr;
     informer->Release();

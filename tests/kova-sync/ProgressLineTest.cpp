@@ -33,6 +33,15 @@ TEST_F(ProgressLineTest, ATerminalShowsTheItemsDoneAndTheDownloadUnderWay) {
     EXPECT_EQ(result.out.find('\033', result.out.find(kSummary)), std::string::npos);
 }
 
+TEST_F(ProgressLineTest, ALargeDownloadShowsItsBytes) {
+    Serve("<container id=\"1\" title=\"Library\" dir=\"lib\">" + DocumentXml(11, "scan.tif") + "</container>",
+          {{"lib/scan.tif", std::string(3 * 1024 * 1024, 's')}});
+    const DriverResult result = RunOnTerminal({"sync", StartPoint(), "--into", MirrorDir().string()});
+    EXPECT_EQ(result.exitCode, 0) << Printed();
+    EXPECT_THAT(result.out, HasSubstr("downloading scan.tif: 3.0 MB of 3.0 MB"));
+    EXPECT_THAT(result.out, HasSubstr("new      scan.tif (3.0 MB"));
+}
+
 TEST_F(ProgressLineTest, APipeAndQuietShowNoProgress) {
     ServeThreeDocuments();
     const struct {

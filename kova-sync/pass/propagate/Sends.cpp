@@ -125,6 +125,7 @@ void Upload(Propagation& run, const DocumentStep& step) {
     }
     pass.listing.Bind(folder.item.map);
     MapRef work = CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
+    pass.console.Status("sending " + shown);
     const SendResult result = pass.host.Update(folder.item.map, *copy, document.localName, work);
     pass.listing.Changed();
     if (result.kind == SendResult::Kind::Conflict && !step.serverChanged) {
@@ -208,6 +209,7 @@ void Send(Propagation& run, const DocumentStep& step) {
                                                        std::nullopt, file.name, file.content);
     pass.listing.Bind(folder.item.map);
     MapRef item;
+    pass.console.Status("sending " + shown);
     const SendResult result = pass.host.AddNew(folder.item.map, *copy, file.name, item);
     pass.listing.Changed();
     if (!result.done()) {
