@@ -22,14 +22,17 @@ bool IsMailName(const std::string& name) {
 
 } // namespace
 
-HostChanges::HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer)
-    : filter_(filter), informer_(informer) {}
+HostChanges::HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, const MapRef& mainFolder)
+    : filter_(filter), informer_(informer), mainFolder_(mainFolder) {}
 
 SendResult HostChanges::Refusal(const char* call, HRESULT hr, const std::string& text) const {
-    if (hr == E_ABORT || informer_->IsShutdownRequested()) {
-        throw HostCallError{call, E_ABORT};
+    return Refusal(HostCallError{call, hr, "", text});
+}
+
+SendResult HostChanges::Refusal(const HostCallError& error) const {
+    if (error.hr == E_ABORT || informer_->IsShutdownRequested()) {
+        throw HostCallError{error.call, E_ABORT};
     }
-    const HostCallError error{call, hr, "", text};
     return {SendResult::Kind::Refused, Describe(error), IsNetworkFailure(error), ""};
 }
 
@@ -62,10 +65,29 @@ SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::file
         return {SendResult::Kind::Conflict, "the server's copy changed since the last pass", false, ""};
     }
     const std::string message = Platform::WideToUtf8(item.String(kDocumentIssue));
-    SendResult refused =
-        Refusal(call, FAILED(hr) ? hr : E_FAIL, message.empty() ? Platform::WideToUtf8(issue) : message);
+    const std::string text = message.empty() ? Platform::WideToUtf8(issue) : message;
+    HostCallError error{call, FAILED(hr) ? hr : E_FAIL, "", text}; // takes the call's records
+    // A version refused for a lock names who holds it, not the server's words for the refusal.
+    if (const std::string holder = !isNew && text.find("lock") != std::string::npos ? LockHolder(item) : "";
+        !holder.empty()) {
+        error.userCause = "it is checked out by " + holder;
+    }
+    SendResult refused = Refusal(error);
     refused.note = result.note;
     return refused;
+}
+
+std::string HostChanges::LockHolder(const MapRef& item) const {
+    const ILSOnlineCheckPtr online(filter_);
+    if (!online) {
+        return {};
+    }
+    // The check writes the holder on the item: a copy, so the caller's map stays as it was.
+    MapRef copy = CopyWithout(item, {});
+    LONG change = 0;
+    const HRESULT hr = online->raw_HasChangesOnline(mainFolder_.get(), copy.get(), &change, informer_);
+    ForgetFilterErrors(); // what the check logged is no cause of the refusal
+    return SUCCEEDED(hr) ? Platform::WideToUtf8(copy.String(L"ows-CheckoutUser")) : std::string();
 }
 
 SendResult HostChanges::AddNew(const MapRef& folder, const std::filesystem::path& path,

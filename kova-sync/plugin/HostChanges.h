@@ -7,6 +7,7 @@
 #include "Host/ShutdownInformer.h"
 #include "KOVASyncBasicsLib/KOVASyncBasicsLib.h"
 #include "kova-sync/plugin/MapRef.h"
+#include "kova-sync/plugin/PluginHost.h"
 
 #include <filesystem>
 #include <string>
@@ -32,7 +33,8 @@ struct SendResult {
 
 class HostChanges {
 public:
-    HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer);
+    // mainFolder: the repository's map, for the online check that names a lock's holder.
+    HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, const MapRef& mainFolder);
 
     // The file at path goes up as a new document named name in the bound folder; item receives the
     // document's properties.
@@ -58,9 +60,14 @@ private:
                       const std::string& name, MapRef& item);
     // Throws for a stopped pass; otherwise the refusal in words.
     SendResult Refusal(const char* call, HRESULT hr, const std::string& text) const;
+    SendResult Refusal(const HostCallError& error) const;
+    // Who holds the document's lock on the server, as the online check names them; empty when it is
+    // not locked or the check cannot tell.
+    std::string LockHolder(const MapRef& item) const;
 
     ILSSyncFilter2* filter_;
     Host::LSShutdownInformer* informer_;
+    MapRef mainFolder_;
 };
 
 } // namespace KovaSync

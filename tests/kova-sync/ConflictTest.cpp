@@ -128,7 +128,9 @@ TEST_P(RefusedChangeTest, LeavesTheFileAloneAndIsTriedAgainOnlyAfterTheNextEdit)
 
 INSTANTIATE_TEST_SUITE_P(Documents, RefusedChangeTest,
                          ::testing::Values(RefusedCase{"readOnly", "read-only.txt", 103, "read-only"},
-                                           RefusedCase{"locked", "locked.txt", 104, "locked"}),
+                                           RefusedCase{"locked", "locked.txt", 104,
+                                                       "\": it is checked out by someone else; the local "
+                                                       "file is kept as it is"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ConflictTest, ExcludedFilesAreNeitherSentNorErrors) {
