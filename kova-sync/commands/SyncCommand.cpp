@@ -61,15 +61,26 @@ void TellTheWayBack(const Mirror& mirror, Console& console, const SyncArguments&
                   " --readopt");
 }
 
+// While it lives, the bytes of every transfer show on the console's status line.
+class ShownTransfers {
+public:
+    explicit ShownTransfers(Console& console) {
+        Platform::Http::ObserveTransfers([&console](const Platform::Http::TransferProgress& progress) {
+            console.Transfer(progress.received + progress.sent, progress.toReceive + progress.toSend);
+        });
+    }
+    ~ShownTransfers() { Platform::Http::ObserveTransfers({}); }
+    ShownTransfers(const ShownTransfers&) = delete;
+    ShownTransfers& operator=(const ShownTransfers&) = delete;
+};
+
 int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& console,
             const SyncArguments& arguments) {
     Host::LSShutdownInformer* informer = Host::LSShutdownInformer::Create();
     interruptTarget = informer;
     std::signal(SIGINT, OnInterrupt);
     int status = kExitSynced;
-    Platform::Http::ObserveTransfers([&console](const Platform::Http::TransferProgress& progress) {
-        console.Transfer(progress.received + progress.sent, progress.toReceive + progress.toSend);
-    });
+    const ShownTransfers shown(console);
     try {
         const PassSummary summary =
             RunSyncPass(filter, informer, mirror, journal, console,
@@ -113,7 +124,6 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
             error.what());
         status = kExitNotRun;
     }
-    Platform::Http::ObserveTransfers({});
     std::signal(SIGINT, SIG_DFL);
     interruptTarget = nullptr;
     informer->Release();
