@@ -1,6 +1,9 @@
 // The transfer library's words for a connection that failed become the user's: which server, and the
-// system's reason; any other cause is no network failure.
+// system's reason; any other cause is no network failure. A change that failed so is told as failed,
+// not as refused: the server never saw it.
 #include "kova-sync/cli/UserCause.h"
+#include "kova-sync/cli/Messages.h"
+#include "kova-sync/plugin/HostChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,25 @@ TEST(UserCauseTest, NetworkFailuresInTheUsersWords) {
     for (const auto& c : cases) {
         EXPECT_EQ(KovaSync::NetworkCause(c.cause), c.said) << c.cause;
     }
+}
+
+TEST(UserCauseTest, AChangeTheServerNeverSawIsFailedNotRefused) {
+    const KovaSync::HostCallError unreached{"raw_UpdateDocument",
+                                            E_FAIL,
+                                            "",
+                                            "",
+                                            {"Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't "
+                                             "connect to server (Connection refused) (12029)"}};
+    EXPECT_TRUE(KovaSync::IsNetworkFailure(unreached));
+    EXPECT_EQ(KovaSync::Describe(unreached),
+              "cannot reach the server at 127.0.0.1 port 9: connection refused");
+    const KovaSync::HostCallError refused{
+        "raw_UpdateDocument", E_FAIL, "", "API Error 21012: The document 104 must be locked.", {}};
+    EXPECT_FALSE(KovaSync::IsNetworkFailure(refused));
+    EXPECT_EQ(KovaSync::SendResult({KovaSync::SendResult::Kind::Refused, "", true, ""}).Label(),
+              "  failed   ");
+    EXPECT_EQ(KovaSync::SendResult({KovaSync::SendResult::Kind::Refused, "", false, ""}).Label(),
+              "  refused  ");
 }
 
 } // namespace
