@@ -77,6 +77,12 @@ HRESULT LSMemoryPropertyMap::Store(PropertyMapMethod method, BSTR name, Property
     if (FAILED(admitted)) {
         return admitted;
     }
+    if (observer_) {
+        const PropertyValue written = value;
+        Set(ViewOf(name), std::move(value));
+        observer_(ViewOf(name), written);
+        return S_OK;
+    }
     Set(ViewOf(name), std::move(value));
     return S_OK;
 }

@@ -6,6 +6,7 @@
 #include "Host/PropertyName.h"
 #include "KOVASyncBasicsLib/PropertyMap.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -68,6 +69,12 @@ public:
     // When set, get_ItemStr hands out a null BSTR for an empty string, as some hosts do.
     void SetEmptyStringsAsNull(bool asNull) { emptyStringsAsNull_ = asNull; }
     void Set(std::wstring_view name, PropertyValue value);
+    // Called after each write through the interface (put_Item...), with the name and the value
+    // written: a host that must keep what a call wrote even if the process dies before the call
+    // returns. Not copied by Copy.
+    using WriteObserver = std::function<void(std::wstring_view name, const PropertyValue& value)>;
+    void SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+    const WriteObserver& writeObserver() const { return observer_; }
     void Remove(std::wstring_view name);
     const PropertyValue* Find(std::wstring_view name) const;
     // Every property, ordered by name.
@@ -108,6 +115,7 @@ private:
     std::vector<Entry> properties_; // sorted by name
     InjectedFailures<PropertyMapMethod> failures_;
     bool emptyStringsAsNull_ = false;
+    WriteObserver observer_;
 };
 
 } // namespace Host

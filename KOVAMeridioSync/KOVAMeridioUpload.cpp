@@ -1,7 +1,8 @@
 // Upload of a local file to the server: DMWS AddObject2 receives the SOAP envelope and the file content
 // as one DIME message and stores a new document (then linked to the synced folder: a container
 // reference, or an entry in the current part of a records-management folder) or a new version of a
-// document, which is locked for the upload and unlocked after it.
+// document, which is locked for the upload and unlocked after it. A new document's server file id is
+// written on the item between the two requests.
 #include "KOVACommon/LSBaseWS.h"
 #include "KOVACommon/LSFilterSupport.h"
 #include "KOVACommon/LSLocalFiles.h"
@@ -292,6 +293,12 @@ HRESULT KOVAMeridioSyncFilterImpl::CopyFileRemote(const CStdStr<wchar_t>& localP
         const IXMLDOMNodePtr recordType = reply->selectSingleNode(L"//DOCUMENTS/PROP_recordType");
         const bool isRecord = recordType && !CStdStr<wchar_t>(recordType->Gettext()).empty();
         remoteName = BuildDocumentUrl(isRecord, newId);
+        // The document exists from here on, in no folder until it is linked: the host learns its id
+        // before the link, so that a host cut short between the two links it instead of storing it
+        // again.
+        if (item != nullptr) {
+            item->put_ItemStr(ItemProperty::MavistoFromServerFileId, _bstr_t(remoteName.c_str()));
+        }
         AddDocToParent(newId, remoteName, item, declareAsRecords, currentPartId);
     }
     if (contentHash.valid()) {

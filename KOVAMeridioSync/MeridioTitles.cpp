@@ -2,7 +2,9 @@
 
 CStdStr<wchar_t> TitleOfFileName(const CStdStr<wchar_t>& name) {
     const size_t dot = name.rfind(L'.');
-    return dot == CStdStr<wchar_t>::npos ? name : CStdStr<wchar_t>(name.substr(0, dot));
+    // A name that begins with its only dot (".profile") has nothing before it: the whole name is the
+    // title, as a title may not be empty.
+    return dot == CStdStr<wchar_t>::npos || dot == 0 ? name : CStdStr<wchar_t>(name.substr(0, dot));
 }
 
 CStdStr<wchar_t> RemoveInvalidTitleChars(const CStdStr<wchar_t>& name) {

@@ -3,7 +3,8 @@
 
 #include "VantrelCommon/StdString.h"
 
-// A document's title: its file name up to the last ".", or the whole name when it has none.
+// A document's title: its file name up to the last ".", or the whole name when it has none or the
+// last "." is its first character.
 CStdStr<wchar_t> TitleOfFileName(const CStdStr<wchar_t>& name);
 
 // The name without the characters \ / : * ? " < > | (the default lock file name of a new document).

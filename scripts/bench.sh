@@ -52,7 +52,7 @@ export KOVA_REGISTRY_DIR=$work/registry HOME=$work/home
 mkdir -p "$HOME"
 "$bin/kova-sync" register --user >/dev/null
 "$bin/kova-sync" config set MeridioSync.UserName demo
-"$bin/kova-sync" config set MeridioSync.UserPassword 'Demo & Co 2024'
+printf '%s\n' 'Demo & Co 2024' | "$bin/kova-sync" config set MeridioSync.UserPassword
 "$bin/kova-sync" config set MeridioSync.MaxFileSizeInKB $(((download_mib + 1) * 1024)) >/dev/null
 
 # ---- repositories -------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ echo "   listening on 127.0.0.1:$port"
 echo "== registering the sync filter"
 "$bin/kova-sync" register --user
 "$bin/kova-sync" config set MeridioSync.UserName demo
-"$bin/kova-sync" config set MeridioSync.UserPassword 'Demo & Co 2024'
+printf '%s\n' 'Demo & Co 2024' | "$bin/kova-sync" config set MeridioSync.UserPassword
 
 start="Meridio://127.0.0.1:$port/container/1"
 echo "== syncing $start"

@@ -6,7 +6,6 @@
 #include "kova-sync/cli/UserCause.h"
 #include "kova-sync/plugin/FilterRecords.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -114,11 +113,6 @@ std::string Describe(const HostCallError& error) {
         text += " [" + detail + "]";
     }
     return WithoutSecrets(text);
-}
-
-bool IsNetworkFailure(const HostCallError& error) {
-    const auto network = [](const std::string& text) { return NetworkCause(text).has_value(); };
-    return std::any_of(error.causes.begin(), error.causes.end(), network) || network(error.filterText);
 }
 
 void ShowDetail(bool show) {

@@ -19,8 +19,6 @@ std::string Describe(const HostCallError& error);
 // "CALL failed for "ITEM": FILTER TEXT (0x80004005 Unspecified error): CAUSE; CAUSE", the causes
 // those the filter's error records told: for the pass log and --verbose.
 std::string Detail(const HostCallError& error);
-// Whether the failure is one of reaching the server (it never answered), not a refusal of it.
-bool IsNetworkFailure(const HostCallError& error);
 // --verbose: every Describe also tells the detail.
 void ShowDetail(bool show);
 

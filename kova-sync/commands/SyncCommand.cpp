@@ -73,6 +73,19 @@ public:
     ShownTransfers(const ShownTransfers&) = delete;
     ShownTransfers& operator=(const ShownTransfers&) = delete;
 };
+// Whether the pass changed anything on either side before it ended.
+bool DidSomething(const PassSummary& done) {
+    return done.downloaded + done.removed + done.followed + done.uploaded + done.relocated +
+               done.deletedOnServer + done.foldersCreated + done.foldersDeleted + done.conflicts !=
+           0;
+}
+
+// The end of a pass that stopped on a failure after it had done something: what it did, kept.
+void TellWhatWasDone(Console& console, const PassSummary& done) {
+    console.Error("kova-sync: before the failure the pass had done this, which is kept: " +
+                  SummaryLine(done));
+    console.Error("kova-sync: the next pass goes on from there.");
+}
 
 int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& console,
             const SyncArguments& arguments) {
@@ -81,18 +94,28 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
     std::signal(SIGINT, OnInterrupt);
     int status = kExitSynced;
     const ShownTransfers shown(console);
+    PassSummary done;
     try {
         const PassSummary summary =
             RunSyncPass(filter, informer, mirror, journal, console,
                         PassOptions{arguments.allowMassDelete, arguments.downloadOnly, arguments.readopt,
                                     arguments.sendUnmatched},
-                        FileRules::FromSettings(), Platform::Utf8ToWide(arguments.startPoint));
+                        FileRules::FromSettings(), Platform::Utf8ToWide(arguments.startPoint), done);
         console.Line(SummaryLine(summary));
         status = summary.heldRemovals != 0 ? kExitNotRun
                  : summary.failed != 0 || summary.conflicts != 0 || summary.conflictCopies != 0
                      ? kExitItemsFailed
                      : kExitSynced;
     } catch (const HostCallError& error) {
+        if (DidSomething(done)) {
+            console.Error("kova-sync: the pass stopped on a failure: " + Describe(error));
+            TellWhatWasDone(console, done);
+            status = kExitItemsFailed;
+            std::signal(SIGINT, SIG_DFL);
+            interruptTarget = nullptr;
+            informer->Release();
+            return status;
+        }
         console.Error("kova-sync: the pass could not run: " + Describe(error));
         const bool startPointCall = error.call == "raw_SetSyncStartPointByString" ||
                                     (error.call == "raw_SetSyncStartPoint" && error.item.empty());
@@ -111,13 +134,26 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
     } catch (const PassInterrupted&) {
         console.Error("Stopped: the pass was interrupted. What it synced is kept; the next pass goes on "
                       "from there.");
+        if (DidSomething(done)) {
+            console.Error("Before it stopped: " + SummaryLine(done));
+        }
         status = kExitStopped;
     } catch (const SqliteError& error) {
-        if (!IsDamaged(error)) {
-            throw;
+        if (IsDamaged(error)) {
+            TellTheWayBack(mirror, console, arguments, error, "the pass stopped there");
+            status = kExitNotRun;
+        } else {
+            const std::string text = error.what();
+            const bool full = text.find("disk is full") != std::string::npos;
+            console.Error("kova-sync: the pass stopped: " + text +
+                          (full ? " (No space left on device: " + mirror.JournalFile().string() +
+                                      "); free space, then run again"
+                                : std::string()));
+            if (DidSomething(done)) {
+                TellWhatWasDone(console, done);
+            }
+            status = DidSomething(done) ? kExitItemsFailed : kExitNotRun;
         }
-        TellTheWayBack(mirror, console, arguments, error, "the pass stopped there");
-        status = kExitNotRun;
     } catch (const std::regex_error& error) {
         console.Error(
             std::string("kova-sync: MeridioSync.ExcludeFileRegEx holds a pattern that is not valid: ") +
@@ -212,9 +248,18 @@ int RunInMirror(ILSSyncFilter2* filter, Mirror& mirror, Mirror::Kind kind, Conso
     console.Line("Mirror: " + mirror.root().string());
     console.Line("Connecting to " + arguments.startPoint);
     mirror.RemoveTemporaryFiles();
-    const int status = RunPass(filter, mirror, journal, console, arguments);
-    mirror.RemoveTemporaryFiles();
-    return status;
+    // The pass's temporary files go however it ends.
+    struct RemoveTemporaryFiles {
+        Mirror& mirror;
+        ~RemoveTemporaryFiles() {
+            try {
+                mirror.RemoveTemporaryFiles();
+            } catch (...) {
+                // the next pass removes them before it starts
+            }
+        }
+    } removeTemporaryFiles{mirror};
+    return RunPass(filter, mirror, journal, console, arguments);
 }
 
 } // namespace

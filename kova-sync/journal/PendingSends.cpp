@@ -1,5 +1,7 @@
 #include "kova-sync/journal/PendingSends.h"
 
+#include "Platform/Utf.h"
+
 #include <vector>
 
 namespace KovaSync {
@@ -17,7 +19,7 @@ CREATE TABLE IF NOT EXISTS pending_sends(
 CREATE INDEX IF NOT EXISTS pending_sends_by_folder ON pending_sends(folder, kind, local_name);
 )";
 
-const char* const kColumns = "SELECT id, kind, folder, item, local_name, size, content_hash "
+const char* const kColumns = "SELECT id, kind, folder, item, local_name, size, content_hash, server_id "
                              "FROM pending_sends ";
 
 std::optional<PendingSend> ReadFirst(Statement& query) {
@@ -34,6 +36,9 @@ std::optional<PendingSend> ReadFirst(Statement& query) {
     row.localName = query.Text(4);
     row.size = query.Number(5);
     row.hash = query.Text(6);
+    if (!query.IsNull(7)) {
+        row.serverId = Platform::Utf8ToWide(query.Text(7));
+    }
     return row;
 }
 
@@ -41,6 +46,7 @@ std::optional<PendingSend> ReadFirst(Statement& query) {
 
 PendingSends::PendingSends(Database& db) : db_(db) {
     db_.Execute(kSchema);
+    db_.AddColumnIfMissing("pending_sends", "server_id", "TEXT");
 }
 
 std::int64_t PendingSends::Record(PendingSend::Kind kind, std::int64_t folder,
@@ -77,6 +83,33 @@ std::optional<PendingSend> PendingSends::FindMove(std::int64_t item) {
                     (std::string(kColumns) + "WHERE item = ? AND kind = ? ORDER BY id DESC LIMIT 1").c_str());
     query.Bind(1, item).Bind(2, static_cast<std::int64_t>(PendingSend::Kind::Move));
     return ReadFirst(query);
+}
+
+void PendingSends::NoteServerId(std::int64_t id, const std::wstring& serverId) {
+    Statement note(db_, "UPDATE pending_sends SET server_id = ? WHERE id = ?");
+    note.Bind(1, Platform::WideToUtf8(serverId)).Bind(2, id).Run();
+}
+
+std::int64_t PendingSends::RecordLock(std::int64_t folder, std::int64_t item, const std::string& localName) {
+    Transaction transaction(db_);
+    Statement earlier(db_, "DELETE FROM pending_sends WHERE kind = ? AND item = ?");
+    earlier.Bind(1, static_cast<std::int64_t>(PendingSend::Kind::Lock)).Bind(2, item).Run();
+    Statement insert(db_, "INSERT INTO pending_sends(kind, folder, item, local_name) VALUES(?, ?, ?, ?)");
+    insert.Bind(1, static_cast<std::int64_t>(PendingSend::Kind::Lock)).Bind(2, folder).Bind(3, item);
+    insert.Bind(4, localName).Run();
+    const std::int64_t id = sqlite3_last_insert_rowid(db_.handle());
+    transaction.Commit();
+    return id;
+}
+
+std::vector<PendingSend> PendingSends::All(PendingSend::Kind kind) {
+    Statement query(db_, (std::string(kColumns) + "WHERE kind = ? ORDER BY id").c_str());
+    query.Bind(1, static_cast<std::int64_t>(kind));
+    std::vector<PendingSend> rows;
+    while (std::optional<PendingSend> row = ReadFirst(query)) {
+        rows.push_back(std::move(*row));
+    }
+    return rows;
 }
 
 void PendingSends::Forget(std::int64_t id) {

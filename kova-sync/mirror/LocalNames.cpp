@@ -87,4 +87,22 @@ std::string DirectoryNames::Claim(const std::wstring& displayName, bool isDocume
     }
 }
 
+bool IsCandidateName(const std::string& name, const std::wstring& displayName, bool isDocument) {
+    if (name == CandidateName(displayName, isDocument)) {
+        return true;
+    }
+    // "Report (3).docx": the number before the extension (or at the end).
+    const std::size_t open = name.rfind(" (");
+    const std::size_t close = open == std::string::npos ? std::string::npos : name.find(')', open);
+    if (close == std::string::npos || close == open + 2) {
+        return false;
+    }
+    const std::string digits = name.substr(open + 2, close - open - 2);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const unsigned number = static_cast<unsigned>(std::stoul(digits));
+    return number > 1 && name == CandidateName(displayName, isDocument, number);
+}
+
 } // namespace KovaSync

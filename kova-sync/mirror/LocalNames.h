@@ -19,6 +19,9 @@ std::string CandidateName(const std::wstring& displayName, bool isDocument, unsi
 // most kMaxNameBytes. A name joined to a directory path must be one, or the path could reach outside.
 bool IsSingleName(const std::string& name);
 
+// Whether the name is the display name's safe form, with or without the number added to keep it unique.
+bool IsCandidateName(const std::string& name, const std::wstring& displayName, bool isDocument);
+
 // The key under which names compare: the same for names that differ only in letter case.
 std::string NameKey(const std::string& name);
 

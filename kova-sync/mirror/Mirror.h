@@ -23,6 +23,8 @@ public:
     Kind Inspect() const;
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path JournalFile() const { return root_ / kHiddenFolder / "journal.db"; }
+    // The user's patterns of names that stay local (LocalOnlyNames).
+    std::filesystem::path LocalOnlyFile() const { return root_ / kHiddenFolder / "local-only"; }
 
     // Why the mirror cannot be trusted, empty when it can: the root and the hidden folder, where they
     // exist, must be directories of the user's own that no other user may write (a group of the user's

@@ -24,6 +24,10 @@ void ReportNotes(PassContext& pass, const LocalTree& local, const ServerTree& se
         pass.console.Line("  excluded " + excluded);
     }
     pass.summary.excluded = static_cast<unsigned>(plan.excluded.size());
+    for (const std::string& skipped : plan.localOnly) {
+        pass.console.Line("  skipped  " + skipped + ", a scratch or lock file's; it stays local (" +
+                          Mirror::kHiddenFolder + "/local-only)");
+    }
     for (const std::string& link : local.links) {
         pass.console.Line("  link     " + link + ": a symbolic link; not synced and not followed");
     }

@@ -98,8 +98,10 @@ PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRule
     const LocalTree local = ScanMirror(pass.mirror.root(), rules, KnownByInode(base));
     const ServerTree server =
         DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base));
-    Plan plan = Reconcile(base, local, server,
-                          {pass.options.downloadOnly, pass.options.readopt, pass.options.sendUnmatched});
+    const LocalOnlyNames localOnly = LocalOnlyNames::FromFile(pass.mirror.LocalOnlyFile());
+    Plan plan =
+        Reconcile(base, local, server,
+                  {pass.options.downloadOnly, pass.options.readopt, pass.options.sendUnmatched, &localOnly});
     pass.summary.folders = static_cast<unsigned>(server.folders.size());
     pass.summary.listedDocuments = server.documents;
     HoldMassDeletion(pass, plan, documentsBefore);
@@ -108,11 +110,37 @@ PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRule
     return pass.summary;
 }
 
+// On the way out of a pass that was stopped or failed: the locks its uploads left are released while
+// the server answers (a stopped pass lets the filter's requests through for it), else the user is told
+// that the next pass releases them.
+void ReleaseOnTheWayOut(PassContext& pass) {
+    const bool stopped = pass.informer->IsShutdownRequested();
+    pass.informer->SetShutdownRequested(false);
+    std::vector<std::string> staying;
+    try {
+        staying = ReleaseRememberedLocks(pass);
+    } catch (...) {
+        try {
+            for (const PendingSend& row : pass.pending.All(PendingSend::Kind::Lock)) {
+                staying.push_back(row.localName);
+            }
+        } catch (...) {
+            // the journal cannot be read (a full disk): its rows stay for the next pass
+        }
+    }
+    pass.informer->SetShutdownRequested(stopped);
+    for (const std::string& name : staying) {
+        pass.console.Error(
+            "The lock the upload of \"" + name +
+            "\" took stays on the server, which cannot be reached now; the next pass releases it.");
+    }
+}
+
 } // namespace
 
 PassSummary RunSyncPass(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, Mirror& mirror,
                         Journal& journal, Console& console, const PassOptions& options,
-                        const FileRules& rules, const std::wstring& startPoint) {
+                        const FileRules& rules, const std::wstring& startPoint, PassSummary& done) {
     ILSNeedsShutdownInfoPtr needsShutdown(filter);
     if (needsShutdown) {
         Check(needsShutdown->putref_pShutdownInformer(informer), "putref_pShutdownInformer");
@@ -143,19 +171,26 @@ PassSummary RunSyncPass(ILSSyncFilter2* filter, Host::LSShutdownInformer* inform
     try {
         RunPhases(pass, main, rules);
     } catch (const HostCallError& error) {
+        done = pass.summary;
         const bool stopped = error.hr == E_ABORT || informer->IsShutdownRequested();
+        ReleaseOnTheWayOut(pass);
         filter->raw_EndSync(0, VARIANT_FALSE, stopped ? E_ABORT : error.hr);
         if (stopped) {
             throw PassInterrupted{};
         }
         throw;
     } catch (const PassInterrupted&) {
+        done = pass.summary;
+        ReleaseOnTheWayOut(pass);
         filter->raw_EndSync(0, VARIANT_FALSE, E_ABORT);
         throw;
     } catch (...) {
+        done = pass.summary;
+        ReleaseOnTheWayOut(pass);
         filter->raw_EndSync(0, VARIANT_FALSE, E_FAIL);
         throw;
     }
+    done = pass.summary;
     Check(filter->raw_EndSync(0, VARIANT_TRUE, S_OK), "raw_EndSync");
     return pass.summary;
 }

@@ -21,9 +21,11 @@
 namespace KovaSync {
 
 // Throws HostCallError when the pass cannot run (the registration or the main folder's listing
-// failed) and PassInterrupted when the user stopped it.
+// failed) and PassInterrupted when the user stopped it. done receives the counts of what the pass did,
+// also when it ends by an exception. Locks its uploads left are released on every way out when the
+// server can be reached; else the pass says that the next one releases them.
 PassSummary RunSyncPass(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, Mirror& mirror,
                         Journal& journal, Console& console, const PassOptions& options,
-                        const FileRules& rules, const std::wstring& startPoint);
+                        const FileRules& rules, const std::wstring& startPoint, PassSummary& done);
 
 } // namespace KovaSync

@@ -126,8 +126,7 @@ TEST_F(MeridioUpload, AnUpdateAddsAVersionUnderTheLockAndReleasesIt) {
 
 struct FailureCase {
     const char* label;
-    std::wstring fileName;
-    bool deleteFolder;
+    bool deleteFolder; // else the server refuses the new document with a fault
 };
 
 class MeridioFailedUpload : public MeridioUpload, public ::testing::WithParamInterface<FailureCase> {};
@@ -139,10 +138,13 @@ TEST_P(MeridioFailedUpload, MarksTheItemAndStoresNothing) {
     if (c.deleteFolder) {
         host.Server().ChangeRepository(
             [](DemoMeridio::Repository& repository) { repository.DeleteContainer(3); });
+    } else {
+        host.Server().RefuseNextRequest("/dmws/", "AddObject2",
+                                        "API Error 21020: A document's title cannot be empty.");
     }
     const auto item = NewMap();
     // The refusal recorded on the item is reported as one, and the item gets no server identity.
-    EXPECT_EQ(AddNew(c.fileName, "content", item.get()), S_FALSE);
+    EXPECT_EQ(AddNew(L"a.txt", "content", item.get()), S_FALSE);
     EXPECT_EQ(TestSupport::StrProp(*item, L"Mavisto.SyncIssueType").value_or(L""), L"ERROR");
     EXPECT_FALSE(TestSupport::StrProp(*item, L"Mavisto.SyncIssueMessage").value_or(L"").empty());
     for (const wchar_t* name : {L"UniqueId", L"Mavisto.FromServerFileId", L"Mavisto.FromServerFileName",
@@ -154,8 +156,8 @@ TEST_P(MeridioFailedUpload, MarksTheItemAndStoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, MeridioFailedUpload,
-                         ::testing::Values(FailureCase{"folderGone", L"a.txt", true},
-                                           FailureCase{"refusedByServer", L".txt", false}),
+                         ::testing::Values(FailureCase{"folderGone", true},
+                                           FailureCase{"refusedByServer", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MeridioUpload, AnUpdateOfADocumentLockedByAnotherUserFails) {

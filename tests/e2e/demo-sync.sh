@@ -52,7 +52,7 @@ sync_pass() {
 start_server
 "$bin/kova-sync" register --user >/dev/null
 "$bin/kova-sync" config set MeridioSync.UserName demo
-"$bin/kova-sync" config set MeridioSync.UserPassword 'Demo & Co 2024'
+printf '%s\n' 'Demo & Co 2024' | "$bin/kova-sync" config set MeridioSync.UserPassword
 
 sync_pass
 grep -q ' 0 failed' "$work/out" || fail "documents failed in the first pass"

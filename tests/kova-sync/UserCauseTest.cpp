@@ -40,15 +40,11 @@ TEST(UserCauseTest, AChangeTheServerNeverSawIsFailedNotRefused) {
                                             "",
                                             {"Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't "
                                              "connect to server (Connection refused) (12029)"}};
-    EXPECT_TRUE(KovaSync::IsNetworkFailure(unreached));
     EXPECT_EQ(KovaSync::Describe(unreached),
               "cannot reach the server at 127.0.0.1 port 9: connection refused");
-    const KovaSync::HostCallError refused{
-        "raw_UpdateDocument", E_FAIL, "", "API Error 21012: The document 104 must be locked.", {}};
-    EXPECT_FALSE(KovaSync::IsNetworkFailure(refused));
-    EXPECT_EQ(KovaSync::SendResult({KovaSync::SendResult::Kind::Refused, "", true, ""}).Label(),
+    EXPECT_EQ(KovaSync::SendResult({KovaSync::SendResult::Kind::Refused, "", "", true}).Label(),
               "  failed   ");
-    EXPECT_EQ(KovaSync::SendResult({KovaSync::SendResult::Kind::Refused, "", false, ""}).Label(),
+    EXPECT_EQ(KovaSync::SendResult({KovaSync::SendResult::Kind::Refused, "", "", false}).Label(),
               "  refused  ");
 }
 

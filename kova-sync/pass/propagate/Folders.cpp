@@ -159,7 +159,7 @@ void MoveDocumentsInto(Propagation& run, const FolderAt& at, const ServerFolder&
 // documents move into it by id, with their history, and the journal's entry becomes that folder.
 void Remake(Propagation& run, FolderAt& at, const FolderAt& parent, const PlanFolder& folder) {
     PassContext& pass = run.pass;
-    const ServerFolder& source = run.server.folders.at(folder.serverSource);
+    const ServerFolder* source = run.server.Folder(folder.serverSource);
     MapRef target;
     std::optional<std::int64_t> pendingId;
     if (!folder.uniqueId.empty()) {
@@ -176,7 +176,9 @@ void Remake(Propagation& run, FolderAt& at, const FolderAt& parent, const PlanFo
     at.item = pass.journal.Load(*pass.journal.Find(folder.journalId));
     at.item.map = target;
     at.ready = true;
-    MoveDocumentsInto(run, at, source);
+    if (source != nullptr) {
+        MoveDocumentsInto(run, at, *source);
+    }
     at.item.listedNames = std::nullopt;
     at.item.local = Look(pass.PathOf(folder.path)).local;
     at.item.localName = folder.name;
@@ -191,9 +193,13 @@ void Remake(Propagation& run, FolderAt& at, const FolderAt& parent, const PlanFo
         }
         transaction.Commit();
     }
-    run.remadeSources.emplace_back(at.item.id, folder.serverSource);
     ++pass.summary.relocated;
-    pass.console.Line("  moved    folder " + Platform::WideToUtf8(DisplayName(source.map)) + " -> " +
+    if (source == nullptr) {
+        pass.console.Line("  moved    folder " + folder.path + " (moved on the server too)");
+        return;
+    }
+    run.remadeSources.emplace_back(at.item.id, folder.serverSource);
+    pass.console.Line("  moved    folder " + Platform::WideToUtf8(DisplayName(source->map)) + " -> " +
                       folder.path + " (a new folder on the server, its documents moved into it)");
 }
 

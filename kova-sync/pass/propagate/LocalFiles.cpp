@@ -11,7 +11,17 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> Snapshot(PassContext& pass, const LocalFile& file, const std::string& shown) {
     const fs::path copy = pass.mirror.TemporaryFile(fs::path(file.name).extension().string());
-    if (CopyFileOut(file.path, copy).hash != file.content.hash) {
+    ContentState copied;
+    try {
+        copied = CopyFileOut(file.path, copy);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(copy, ignored); // a partial copy (a full disk) does not stay
+        throw;
+    }
+    if (copied.hash != file.content.hash) {
+        std::error_code ignored;
+        fs::remove(copy, ignored);
         pass.console.Line("  skipped  " + shown +
                           ": it changed while it was read; it goes up at the next pass");
         return std::nullopt;

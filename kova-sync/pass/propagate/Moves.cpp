@@ -172,7 +172,7 @@ void Relocate(Propagation& run, const DocumentStep& step) {
         pass.listing.Changed();
         if (!result.done()) {
             ++pass.summary.failed;
-            pass.console.Error(result.Label() + "" + std::string(sendsContent ? "new version" : "rename") +
+            pass.console.Error(result.Label() + std::string(sendsContent ? "new version" : "rename") +
                                " of \"" + oldShown + "\": " + result.reason +
                                "; the local file is kept as it is");
             if (!moved) {

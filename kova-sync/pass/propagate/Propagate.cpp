@@ -72,10 +72,59 @@ void Run(Propagation& run, const DocumentStep& step) {
     }
 }
 
+// A file that follows its document takes a name another one leaves in this pass only after that one
+// has left it.
+void OrderFollows(const PassContext& pass, const std::vector<FolderAt>& folders,
+                  std::vector<const DocumentStep*>& steps) {
+    const auto source = [&](const DocumentStep* step) {
+        return pass.PathOf(step->fromPath) / (step->file ? step->file->name : step->name);
+    };
+    const auto target = [&](const DocumentStep* step) {
+        return pass.PathOf(folders[step->folder].path) / step->name;
+    };
+    std::vector<const DocumentStep*> waiting;
+    for (const DocumentStep* step : steps) {
+        if (step->kind == Kind::Follow) {
+            waiting.push_back(step);
+        }
+    }
+    std::vector<const DocumentStep*> ordered;
+    while (!waiting.empty()) {
+        auto ready = std::find_if(waiting.begin(), waiting.end(), [&](const DocumentStep* step) {
+            return std::none_of(waiting.begin(), waiting.end(), [&](const DocumentStep* other) {
+                return other != step && source(other) == target(step);
+            });
+        });
+        if (ready == waiting.end()) {
+            ready = waiting.begin(); // names that go round: the first finds its name taken and waits
+        }
+        ordered.push_back(*ready);
+        waiting.erase(ready);
+    }
+    auto follow = ordered.begin();
+    for (const DocumentStep*& step : steps) {
+        if (step->kind == Kind::Follow) {
+            step = *follow++;
+        }
+    }
+}
+
 } // namespace
 
 void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
     Propagation run{pass, plan, server, {}, {}, {}};
+    ReleaseRememberedLocks(pass);
+    {
+        // What the scan learned of files that did not change: their inode, their time.
+        Transaction transaction(pass.journal.database());
+        for (const auto& [id, local] : plan.identities) {
+            pass.journal.SetLocal(id, local);
+        }
+        for (const auto& [id, content] : plan.touched) {
+            pass.journal.SetContent(id, content);
+        }
+        transaction.Commit();
+    }
     MakeFolders(run);
     std::vector<const DocumentStep*> steps;
     for (const DocumentStep& step : plan.steps) {
@@ -84,6 +133,7 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
     std::stable_sort(steps.begin(), steps.end(), [](const DocumentStep* a, const DocumentStep* b) {
         return Phase(a->kind) < Phase(b->kind);
     });
+    OrderFollows(pass, run.folders, steps);
     for (std::size_t done = 0; done < steps.size(); ++done) {
         const DocumentStep* step = steps[done];
         pass.console.Progress(done, steps.size());
@@ -95,9 +145,14 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
             folder != nullptr ? folder->Shown(step->name) : JoinShown(step->fromPath, step->name);
         pass.ForItem(shown, MapRef(), kDocumentIssue, [&] { Run(run, *step); });
     }
+    LinkLeftOver(run);
     RecordSentUp(run);
     RemoveFolders(run);
     DeleteRemadeSources(run);
+    for (const std::string& name : ReleaseRememberedLocks(pass)) {
+        pass.console.Error("  the lock an unfinished upload left on \"" + name +
+                           "\" stays on the server, which cannot be reached; the next pass releases it");
+    }
 }
 
 } // namespace KovaSync

@@ -31,6 +31,8 @@ struct SentUp {
     int folder;
     std::int64_t document;
     std::filesystem::path copy;
+    // A document linked by its server file id: its listing row is found by that id.
+    std::wstring serverId = {};
 };
 
 struct Propagation {
@@ -54,6 +56,14 @@ void Upload(Propagation& run, const DocumentStep& step);
 void Merge(Propagation& run, const DocumentStep& step);
 void Send(Propagation& run, const DocumentStep& step);
 void Delete(Propagation& run, const DocumentStep& step);
+// Documents cut-short passes stored but did not put in their folder, whose files are gone since: linked
+// and deleted.
+void LinkLeftOver(Propagation& run);
+
+// Locks.cpp
+// Releases the locks unfinished uploads left, as the journal remembers them; gives the names of the
+// documents whose lock stays because the server could not be reached.
+std::vector<std::string> ReleaseRememberedLocks(PassContext& pass);
 
 // Moves.cpp
 void Relocate(Propagation& run, const DocumentStep& step);

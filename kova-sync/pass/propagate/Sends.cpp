@@ -3,7 +3,9 @@
 #include "kova-sync/mirror/FileState.h"
 #include "kova-sync/mirror/LocalNames.h"
 #include "kova-sync/pass/propagate/Propagation.h"
+#include "kova-sync/settings/SettingsStore.h"
 
+#include <algorithm>
 #include <set>
 
 namespace KovaSync {
@@ -15,18 +17,26 @@ namespace {
 // why. The change is sent again only when the file changes again.
 const wchar_t* const kRefusedHash = L"KovaSync.RefusedContentHash";
 const wchar_t* const kRefusedReason = L"KovaSync.RefusedReason";
-const std::wstring kReadOnly = L"0x0000000000000001";
 
 void Refused(PassContext& pass, JournalItem& document, const std::string& shown, const std::string& what,
-             const SendResult& refusal, const std::string& hash) {
-    const std::string& reason = refusal.reason;
+             const std::string& reason, const std::string& hash) {
     document.map->Set(kRefusedHash, Platform::Utf8ToWide(hash));
     document.map->Set(kRefusedReason, Platform::Utf8ToWide(reason));
     pass.journal.Update(document);
     ++pass.summary.failed;
-    pass.console.Error(refusal.Label() + what + " of \"" + shown + "\": " + reason +
+    pass.console.Error("  refused  " + what + " of \"" + shown + "\": " + reason +
                        "; the local file is kept as it is");
 }
+
+// A change that did not reach the server (the connection failed, the server did not answer): nothing
+// is marked; it goes up at the next pass.
+void Unsent(PassContext& pass, const std::string& shown, const std::string& what, const std::string& reason) {
+    ++pass.summary.failed;
+    pass.console.Error("  failed   " + what + " of \"" + shown + "\": " + reason +
+                       "; the server was not reached, it is sent at the next pass");
+}
+
+const wchar_t* const kServerFileId = L"Mavisto.FromServerFileId";
 
 void CountUpload(PassContext& pass, const LocalFile& file) {
     ++pass.summary.uploaded;
@@ -35,6 +45,30 @@ void CountUpload(PassContext& pass, const LocalFile& file) {
 
 std::string SizeOf(const LocalFile& file) {
     return SizeText(static_cast<std::uintmax_t>(file.content.size));
+}
+
+// The file's journal entry made from the listed document that holds what went up (copy), which a
+// pass cut short sent (pending) or a download it did not record.
+void TakeListed(Propagation& run, int folderIndex, const ListedDocument& listed, const LocalFile& file,
+                const std::optional<PendingSend>& pending, const fs::path& copy) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[folderIndex];
+    // The file as it went up; edited since, it goes up as a new version at the next pass.
+    const bool asSent = !pending || file.content.hash == pending->hash;
+    const ContentState content = asSent ? file.content : ContentState{pending->size, 0, pending->hash};
+    JournalItem document{{0, folder.item.id, false, listed.uniqueId, file.name, content, file.local},
+                         listed.listed,
+                         std::nullopt};
+    Transaction transaction(pass.journal.database());
+    document.id = pass.journal.Insert(document);
+    if (pending) {
+        pass.pending.Forget(pending->id);
+    }
+    transaction.Commit();
+    run.sentUp.push_back({folderIndex, document.id, copy});
+    pass.console.Line("  adopted  " + folder.Shown(file.name) +
+                      (pending ? ": it went up in a pass that was cut short; not sent again"
+                               : ": the server's document of its name holds its content; not sent"));
 }
 
 // The server's document of the file's name in the folder that holds its content: one a pass cut
@@ -59,6 +93,25 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
     for (const JournalEntry& entry : pass.journal.Entries(folder.item.id)) {
         known.insert(entry.uniqueId);
     }
+    // The document a cut-short pass stored and linked is known by its server file id: nothing comes
+    // down to tell it.
+    const bool byId = pending && !pending->serverId.empty();
+    for (const ListedDocument& listed : onServer->documents) {
+        if (byId && listed.listed.String(kServerFileId) == pending->serverId &&
+            known.count(listed.uniqueId) == 0) {
+            std::optional<fs::path> copy;
+            if (file.content.hash == hash) {
+                copy = Snapshot(pass, file, folder.Shown(file.name));
+            }
+            if (!copy) {
+                fs::path downloaded;
+                ServerContent(pass, folder.item.map, listed.uniqueId, downloaded);
+                copy = downloaded;
+            }
+            TakeListed(run, folderIndex, listed, file, pending, *copy);
+            return true;
+        }
+    }
     for (const ListedDocument& listed : onServer->documents) {
         const std::set<std::string> names{Platform::WideToUtf8(listed.listed.String(L"FileName")),
                                           Platform::WideToUtf8(listed.listed.String(L"DisplayName")),
@@ -72,28 +125,120 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
             fs::remove(copy, ignored);
             continue;
         }
-        // The file as it went up; edited since, it goes up as a new version at the next pass.
-        const ContentState content =
-            file.content.hash == hash ? file.content : ContentState{pending->size, 0, pending->hash};
-        JournalItem document{{0, folder.item.id, false, listed.uniqueId, file.name, content, file.local},
-                             listed.listed,
-                             std::nullopt};
-        Transaction transaction(pass.journal.database());
-        document.id = pass.journal.Insert(document);
-        if (pending) {
-            pass.pending.Forget(pending->id);
-        }
-        transaction.Commit();
-        run.sentUp.push_back({folderIndex, document.id, copy});
-        pass.console.Line("  adopted  " + folder.Shown(file.name) +
-                          (pending ? ": it went up in a pass that was cut short; not sent again"
-                                   : ": the server's document of its name holds its content; not sent"));
+        TakeListed(run, folderIndex, listed, file, pending, copy);
         return true;
     }
     return false;
 }
 
+// Who holds the document checked out, as the server says now.
+std::wstring LockHolder(PassContext& pass, const JournalItem& document) {
+    ILSOnlineCheckPtr online(pass.filter);
+    if (!online) {
+        return L"";
+    }
+    MapRef item = UnchangedCopy(document.map);
+    LONG change = 0;
+    Check(online->raw_HasChangesOnline(pass.mainMap.get(), item.get(), &change, pass.informer),
+          "raw_HasChangesOnline");
+    pass.listing.Forget();
+    return item.String(kCheckoutUser);
+}
+
+// The user the filter logs in as.
+std::wstring LoginUser() {
+    const std::optional<SettingValue> user = ReadSetting(L"MeridioSync.UserName");
+    return user ? user->text : L"";
+}
+
+// The document a pass cut short stored but did not put in its folder (its id is on the pending row):
+// linked into the folder by id, not sent again. The file's journal entry is made from it.
+void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& pending) {
+    PassContext& pass = run.pass;
+    const FolderAt& folder = run.folders[step.folder];
+    const LocalFile& file = *step.file;
+    const std::string shown = folder.Shown(file.name);
+    pass.listing.Bind(folder.item.map);
+    MapRef item;
+    const SendResult result = pass.host.Link(folder.item.map, pending.serverId, item);
+    pass.listing.Forget(); // the folder is listed again: a link leaves the filter's listing as it was
+    if (!result.done()) {
+        ++pass.summary.failed;
+        pass.console.Error("  failed   \"" + shown +
+                           "\": the document an earlier pass stored for it could not be put in its folder: " +
+                           result.reason + "; the next pass tries again");
+        return;
+    }
+    const std::wstring uniqueId = item.String(kUniqueId);
+    std::optional<fs::path> copy;
+    if (file.content.hash == pending.hash) {
+        copy = Snapshot(pass, file, shown);
+    }
+    if (!copy) {
+        fs::path downloaded;
+        ServerContent(pass, folder.item.map, uniqueId, downloaded);
+        copy = downloaded;
+    }
+    // The file as it went up; edited since, it goes up as a new version at the next pass.
+    const ContentState content =
+        file.content.hash == pending.hash ? file.content : ContentState{pending.size, 0, pending.hash};
+    JournalItem document{
+        {0, folder.item.id, false, uniqueId, file.name, content, file.local}, item, std::nullopt};
+    {
+        Transaction transaction(pass.journal.database());
+        document.id = pass.journal.Insert(document);
+        pass.pending.Forget(pending.id);
+        if (step.document != 0) {
+            pass.journal.Remove(step.document);
+        }
+        transaction.Commit();
+    }
+    run.sentUp.push_back({step.folder, document.id, *copy, pending.serverId});
+    pass.console.Line(
+        "  linked   " + shown +
+        ": stored on the server by a pass that was cut short; put in its folder, not sent again");
+}
+
 } // namespace
+
+void LinkLeftOver(Propagation& run) {
+    PassContext& pass = run.pass;
+    for (const PendingSend& pending : pass.pending.All(PendingSend::Kind::Document)) {
+        if (pending.serverId.empty()) {
+            continue;
+        }
+        const auto folder = std::find_if(run.folders.begin(), run.folders.end(),
+                                         [&](const FolderAt& at) { return at.item.id == pending.folder; });
+        if (folder == run.folders.end() || !folder->ready ||
+            Look(pass.PathOf(folder->path) / pending.localName).type != fs::file_type::not_found) {
+            continue; // its file is there: its Send links it
+        }
+        // Its file is gone: the document is linked, then deleted as a file deleted here is.
+        const std::string shown = folder->Shown(pending.localName);
+        pass.ForItem(shown, MapRef(), kDocumentIssue, [&] {
+            pass.listing.Bind(folder->item.map);
+            MapRef item;
+            SendResult result = pass.host.Link(folder->item.map, pending.serverId, item);
+            pass.listing.Changed();
+            if (result.done()) {
+                pass.listing.Bind(folder->item.map);
+                result = pass.host.Delete(UnchangedCopy(item));
+                pass.listing.Changed();
+            }
+            if (!result.done()) {
+                ++pass.summary.failed;
+                pass.console.Error("  failed   \"" + shown +
+                                   "\": the document an earlier pass stored for it (its file is gone since) "
+                                   "could not be removed: " +
+                                   result.reason + "; the next pass tries again");
+                return;
+            }
+            pass.pending.Forget(pending.id);
+            pass.console.Line("  removed  " + shown +
+                              " on the server: stored by a pass that was cut short, its file is gone since");
+        });
+    }
+}
 
 void Upload(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
@@ -113,9 +258,8 @@ void Upload(Propagation& run, const DocumentStep& step) {
                            "; it is sent again when it changes");
         return;
     }
-    if (document.map.String(L"ows-PermMask") == kReadOnly) {
-        Refused(pass, document, shown, "the new version",
-                {SendResult::Kind::Refused, "the document is read-only on the server", false, ""},
+    if (IsReadOnlyOnServer(document.map)) {
+        Refused(pass, document, shown, "the new version", "the document is read-only on the server",
                 file.content.hash);
         return;
     }
@@ -126,8 +270,14 @@ void Upload(Propagation& run, const DocumentStep& step) {
     pass.listing.Bind(folder.item.map);
     MapRef work = CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
     pass.console.Status("sending " + shown);
+    // The upload locks the document: should the pass end before the filter released the lock, the
+    // journal keeps it for the next pass to release.
+    const std::int64_t lockRow = pass.pending.RecordLock(folder.item.id, document.id, document.localName);
     const SendResult result = pass.host.Update(folder.item.map, *copy, document.localName, work);
     pass.listing.Changed();
+    if (!result.transport) {
+        pass.pending.Forget(lockRow); // the server answered: the filter released the lock it took
+    }
     if (result.kind == SendResult::Kind::Conflict && !step.serverChanged) {
         DocumentStep merge = step;
         merge.serverChanged = true; // weighed once: a conflict after that keeps a conflict copy
@@ -141,9 +291,20 @@ void Upload(Propagation& run, const DocumentStep& step) {
         Download(run, download);
         return;
     }
-    if (!result.done()) {
-        Refused(pass, document, shown, "the new version", result, file.content.hash);
+    if (!result.done() && result.transport) {
+        Unsent(pass, shown, "the new version", result.reason);
         return;
+    }
+    if (!result.done()) {
+        Refused(pass, document, shown, "the new version", result.reason, file.content.hash);
+        return;
+    }
+    // The server's version is the one after the synced one, which this upload made: a pass that ends
+    // before the listing is read again leaves the next one its own upload to recognise, not a new
+    // version of the server's to download.
+    const Host::PropertyValue* synced = document.map->Find(L"VersionId");
+    if (const auto* before = synced == nullptr ? nullptr : std::get_if<LONG>(synced)) {
+        work->Set(L"VersionId", LONG{*before + 1});
     }
     document.map = CopyWithout(work, {kRefusedHash, kRefusedReason});
     document.content = file.content;
@@ -190,14 +351,19 @@ void Send(Propagation& run, const DocumentStep& step) {
     const FolderAt& folder = run.folders[step.folder];
     const LocalFile& file = *step.file;
     const std::string shown = folder.Shown(file.name);
-    if (folder.item.map.String(L"KOVA.PermMask2") == kReadOnly) {
+    if (IsReadOnlyOnServer(folder.item.map)) {
         ++pass.summary.failed;
         pass.console.Error("  refused  upload of \"" + shown +
                            "\": the folder is read-only on the server; the local file is kept as it is");
         return;
     }
-    if (AdoptListed(run, step.folder, file,
-                    pass.pending.Find(PendingSend::Kind::Document, folder.item.id, file.name))) {
+    const std::optional<PendingSend> pending =
+        pass.pending.Find(PendingSend::Kind::Document, folder.item.id, file.name);
+    if (AdoptListed(run, step.folder, file, pending)) {
+        return;
+    }
+    if (pending && !pending->serverId.empty()) {
+        LinkStored(run, step, *pending);
         return;
     }
     const std::optional<fs::path> copy = Snapshot(pass, file, shown);
@@ -210,11 +376,24 @@ void Send(Propagation& run, const DocumentStep& step) {
     pass.listing.Bind(folder.item.map);
     MapRef item;
     pass.console.Status("sending " + shown);
-    const SendResult result = pass.host.AddNew(folder.item.map, *copy, file.name, item);
+    const SendResult result = pass.host.AddNew(
+        folder.item.map, *copy, step.serverName.empty() ? file.name : step.serverName, item,
+        [&](const std::wstring& serverId) { pass.pending.NoteServerId(pendingId, serverId); });
     pass.listing.Changed();
+    if (!result.done() && !item.String(kServerFileId).empty()) {
+        ++pass.summary.failed;
+        pass.console.Error("  failed   upload of \"" + shown +
+                           "\": it was stored on the server but not put in its folder: " + result.reason +
+                           "; the next pass puts it there, without sending it again");
+        return;
+    }
+    if (!result.done() && result.transport) {
+        Unsent(pass, shown, "upload", result.reason);
+        return;
+    }
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error(result.Label() + "upload of \"" + shown + "\": " + result.reason +
+        pass.console.Error("  refused  upload of \"" + shown + "\": " + result.reason +
                            "; the local file is kept as it is");
         return;
     }
@@ -245,6 +424,19 @@ void Delete(Propagation& run, const DocumentStep& step) {
     const FolderAt& folder = run.folders[step.folder];
     const JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
     const std::string shown = folder.Shown(document.localName);
+    const ListedDocument* listed = run.server.Document(folder.item.uniqueId, document.uniqueId);
+    if (listed != nullptr && !listed->listed.String(kCheckoutUser).empty()) {
+        const std::wstring holder = LockHolder(pass, document);
+        if (!SameUser(holder, LoginUser())) {
+            DocumentStep restore = step;
+            restore.kind = DocumentStep::Kind::Download;
+            restore.why = "the document is checked out by " +
+                          (holder.empty() ? std::string("another user") : Platform::WideToUtf8(holder)) +
+                          " on the server";
+            Download(run, restore);
+            return;
+        }
+    }
     pass.listing.Bind(folder.item.map);
     const SendResult result = pass.host.Delete(UnchangedCopy(document.map));
     pass.listing.Changed();

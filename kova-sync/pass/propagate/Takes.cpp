@@ -63,6 +63,11 @@ void Download(Propagation& run, const DocumentStep& step) {
                             std::nullopt}
               : pass.journal.Load(*pass.journal.Find(step.document));
     const std::string shown = folder.Shown(document.localName);
+    if (!step.why.empty()) {
+        ++pass.summary.failed;
+        pass.console.Error("  refused  deletion of \"" + shown + "\": " + step.why +
+                           "; it is downloaded again");
+    }
     const fs::path file = pass.PathOf(folder.path) / document.localName;
     // The file as the last pass left it: a file saved there since is kept, never overwritten.
     const std::optional<ContentState> expected = isNew ? std::nullopt : document.content;
@@ -182,8 +187,9 @@ void RecordSentUp(Propagation& run) {
     for (const SentUp& sent : run.sentUp) {
         byFolder[sent.folder].push_back(&sent);
     }
-    for (const auto& [index, sentUp] : byFolder) {
-        const FolderAt& folder = run.folders[index];
+    for (const auto& folderSent : byFolder) {
+        const FolderAt& folder = run.folders[folderSent.first];
+        const std::vector<const SentUp*>& sentUp = folderSent.second;
         pass.ForItem(folder.path, folder.item.map, kFolderIssue, [&] {
             pass.listing.Bind(folder.item.map);
             // What went up is in the listing from here on.
@@ -198,6 +204,21 @@ void RecordSentUp(Propagation& run) {
                 }
                 JournalItem document = *stored;
                 pass.ForItem(folder.Shown(document.localName), document.map, kDocumentIssue, [&] {
+                    if (!sent->serverId.empty()) {
+                        // The listing's UniqueId of a document linked by id, found by that id.
+                        USHORT count = 0;
+                        Check(pass.filter->raw_GetItemCount(&count), "raw_GetItemCount");
+                        for (USHORT index = 0; index < count; ++index) {
+                            const ListedDocument listedRow = pass.listing.Row(index);
+                            if (listedRow.listed.String(L"Mavisto.FromServerFileId") == sent->serverId &&
+                                listedRow.uniqueId != document.uniqueId) {
+                                pass.journal.Rebind(document.id, folder.item.id, listedRow.uniqueId,
+                                                    document.localName);
+                                document.uniqueId = listedRow.uniqueId;
+                                break;
+                            }
+                        }
+                    }
                     auto [row, listed] =
                         RowOf(pass, folder, document.uniqueId, folder.Shown(document.localName));
                     MapRef work = TakeRow(document, listed, false);

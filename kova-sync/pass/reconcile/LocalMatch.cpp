@@ -171,6 +171,13 @@ void LocalMatch::MatchDocuments() {
             DocumentHere matched = Compare(*document, *file);
             matched.directory = here.path;
             documents_[document->id] = matched;
+            if (!file->local.IsSameFile(document->local)) {
+                identities_.emplace_back(document->id, file->local);
+            }
+            if (matched.state == Here::Unchanged && document->content &&
+                file->content.modifiedNs != document->content->modifiedNs) {
+                touched_.emplace_back(document->id, file->content);
+            }
         }
     }
     PairMissing(missing);

@@ -57,6 +57,10 @@ public:
         return claimedFiles_.count({directory, name}) != 0;
     }
     void Claim(const std::string& directory) { claimedDirectories_.insert(directory); }
+    // Documents in place whose file is another inode now (saved by a rename, say), and documents whose
+    // file was touched (another time, the same content): what the journal is to learn of them.
+    const std::vector<std::pair<std::int64_t, LocalIdentity>>& identities() const { return identities_; }
+    const std::vector<std::pair<std::int64_t, ContentState>>& touched() const { return touched_; }
 
 private:
     void MatchFolders();
@@ -70,6 +74,8 @@ private:
     std::map<std::int64_t, DocumentHere> documents_;
     std::set<std::string> claimedDirectories_;
     std::set<std::pair<std::string, std::string>> claimedFiles_;
+    std::vector<std::pair<std::int64_t, LocalIdentity>> identities_;
+    std::vector<std::pair<std::int64_t, ContentState>> touched_;
 };
 
 // The directory a path names, "." for a top-level name.

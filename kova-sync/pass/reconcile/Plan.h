@@ -72,7 +72,9 @@ struct DocumentStep {
     std::wstring sourceFolder = {};     // Relocate: the server folder that lists it now
     bool edited = false;                // Relocate, Follow: the file changed here too
     bool serverChanged = false;         // Relocate, Follow: the server has a new version too
-    std::string why = {};               // Send: why a known document goes up as a new one
+    std::string why = {};               // Send: why a known document goes up as a new one; Download: why a
+                                        // deletion here is not sent
+    std::string serverName = {};        // Send: the name it goes up under, when not its local one
 };
 
 struct Plan {
@@ -82,6 +84,7 @@ struct Plan {
     std::vector<std::pair<std::int64_t, LocalIdentity>> identities; // entries whose file is another inode
     std::vector<std::pair<std::int64_t, ContentState>> touched;     // same content, another time
     std::vector<std::string> excluded;                              // shown paths with the reason
+    std::vector<std::string> localOnly;                             // shown paths with the pattern
     std::vector<std::string> unreadable;                            // shown paths with the reason
     std::vector<std::string> held;                                  // folders left as they are, why
     std::int64_t missingHere = 0; // synced documents whose files are gone here and turned up nowhere

@@ -34,9 +34,12 @@ public:
                 DecideDocument(*entry);
             }
         }
+        ClaimFollowedNames();
         TakeNewServerDocuments();
         TakeNewLocalFiles();
         CountMissing();
+        plan_.identities = match_.identities();
+        plan_.touched = match_.touched();
         CountRemovals();
         return std::move(plan_);
     }
@@ -124,6 +127,16 @@ private:
             }
             return; // left as it is on both sides
         }
+        if (plan_.folders[parent].make == PlanFolder::Make::Remade &&
+            here.state == FolderHere::State::Present && ParentPath(here.path) == plan_.folders[parent].path) {
+            AddRemade(parent, entry, onServer); // its folder on the server is made again with its parent's
+            return;
+        }
+        if (onServer == nullptr && remadeTarget_.count(entry.id) != 0 &&
+            here.state == FolderHere::State::Present && !options_.downloadOnly) {
+            remade_.push_back({entry.id, nullptr}); // moved there too: the folder made there becomes its
+            return;
+        }
         if (onServer == nullptr) {
             if (!server_.complete) {
                 plan_.held.push_back(
@@ -163,11 +176,6 @@ private:
             Add(folder, onServer, true);
             return;
         }
-        if (plan_.folders[parent].make == PlanFolder::Make::Remade &&
-            ParentPath(here.path) == plan_.folders[parent].path) {
-            AddRemade(parent, entry, *onServer); // its folder on the server is made again with its parent's
-            return;
-        }
         folder.path = here.path;
         folder.name = here.path == "." ? "" : here.path.substr(here.path.rfind('/') + 1);
         folder.directoryExists = true;
@@ -191,7 +199,37 @@ private:
             if (entry->isFolder && entry->parent && here.state == FolderHere::State::Present &&
                 ParentPath(here.path) != match_.Folder(*entry->parent).path) {
                 movedHere_[here.path] = id;
+                FindRemadeTarget(*entry, here.path);
             }
+        }
+    }
+
+    // A folder of the moved directory's name that the server lists, new to the journal, under the
+    // folder of its new parent directory: made there for it by a pass cut short, or by another mirror
+    // that moved it too. It becomes the folder's, instead of a second one.
+    void FindRemadeTarget(const JournalEntry& entry, const std::string& path) {
+        const std::string parentPath = ParentPath(path);
+        for (const auto& [id, parent] : base_.byId) {
+            if (!parent->isFolder || match_.Folder(id).state != FolderHere::State::Present ||
+                match_.Folder(id).path != parentPath) {
+                continue;
+            }
+            const ServerFolder* onServer = server_.Folder(parent->uniqueId);
+            if (onServer == nullptr) {
+                return;
+            }
+            for (const std::wstring& uniqueId : onServer->subFolders) {
+                const bool known = std::any_of(base_.byId.begin(), base_.byId.end(), [&](const auto& other) {
+                    return other.second->isFolder && other.second->uniqueId == uniqueId;
+                });
+                if (!known &&
+                    JoinShown(parentPath, CandidateName(server_.folders.at(uniqueId).title, false)) == path) {
+                    remadeTarget_[entry.id] = uniqueId;
+                    remadeTargets_.insert(uniqueId);
+                    return;
+                }
+            }
+            return;
         }
     }
 
@@ -207,7 +245,7 @@ private:
                     ++folder;
                     continue;
                 }
-                AddRemade(parent->second, *base_.byId.at(folder->first), *folder->second);
+                AddRemade(parent->second, *base_.byId.at(folder->first), folder->second);
                 folder = remade_.erase(folder);
                 progress = true;
             }
@@ -218,20 +256,32 @@ private:
         }
     }
 
-    void AddRemade(int parent, const JournalEntry& entry, const ServerFolder& onServer) {
+    // onServer is the folder's old place, none when it is gone there (moved there too).
+    void AddRemade(int parent, const JournalEntry& entry, const ServerFolder* onServer) {
         const FolderHere& here = match_.Folder(entry.id);
         PlanFolder folder;
         folder.make = PlanFolder::Make::Remade;
         folder.journalId = entry.id;
-        folder.serverSource = onServer.uniqueId;
-        if (const auto target = remadeTarget_.find(entry.id); target != remadeTarget_.end()) {
-            folder.uniqueId = target->second;
-        }
+        folder.serverSource = onServer != nullptr ? onServer->uniqueId : L"";
         folder.parent = parent;
         folder.path = here.path;
         folder.name = here.path.substr(here.path.rfind('/') + 1);
         folder.directoryExists = true;
-        Add(folder, &onServer, false);
+        if (const auto target = remadeTarget_.find(entry.id); target != remadeTarget_.end()) {
+            folder.uniqueId = target->second;
+        } else if (const ServerFolder* in = server_.Folder(plan_.folders[parent].uniqueId);
+                   in != nullptr && plan_.folders[parent].make == PlanFolder::Make::Remade) {
+            // Below a folder made there already: its own sub-folder of the name, when there is one.
+            for (const std::wstring& uniqueId : in->subFolders) {
+                if (CandidateName(server_.folders.at(uniqueId).title, false) == folder.name) {
+                    folder.uniqueId = uniqueId;
+                }
+            }
+        }
+        if (folder.serverSource.empty() && folder.uniqueId.empty()) {
+            return; // neither its old place nor a new one is on the server: it goes up as new next time
+        }
+        Add(folder, onServer, false);
     }
 
     void AddServerFolder(int parent, const ServerFolder& onServer) {
@@ -244,10 +294,8 @@ private:
         // recorded, or by the user.
         const std::string candidate = CandidateName(onServer.title, false);
         const std::string candidatePath = JoinShown(in.path, candidate);
-        if (const auto moved = movedHere_.find(candidatePath);
-            moved != movedHere_.end() && in.directoryExists) {
-            remadeTarget_[moved->second] = onServer.uniqueId; // made there by a pass cut short
-            return;
+        if (remadeTargets_.count(onServer.uniqueId) != 0) {
+            return; // a moved directory's folder
         }
         if (in.directoryExists && local_.Find(candidatePath) != nullptr && !match_.Claimed(candidatePath)) {
             match_.Claim(candidatePath);
@@ -413,14 +461,17 @@ private:
             return;
         }
         const PlanFolder* folder = placed == byJournal_.end() ? nullptr : &plan_.folders[placed->second];
-        const std::wstring serverFolder =
-            folder == nullptr
-                ? base_.byId.at(parentId)->uniqueId
-                : (folder->make == PlanFolder::Make::Remade ? folder->serverSource : folder->uniqueId);
+        const bool fromOldPlace =
+            folder != nullptr && folder->make == PlanFolder::Make::Remade && !folder->serverSource.empty();
+        const std::wstring serverFolder = folder == nullptr ? base_.byId.at(parentId)->uniqueId
+                                          : fromOldPlace    ? folder->serverSource
+                                                            : folder->uniqueId;
         const ListedDocument* listed = server_.Document(serverFolder, document.uniqueId);
         const int movedTo = listed == nullptr ? MovedOnServer(document) : -1;
-        const bool gone =
-            listed == nullptr && movedTo < 0 && server_.complete && !server_.Lists(document.uniqueId);
+        // Gone only from listings read whole: the tree's, and that of the folder it was in.
+        const ServerFolder* listing = server_.Folder(serverFolder);
+        const bool gone = listed == nullptr && movedTo < 0 && server_.complete &&
+                          (listing == nullptr || listing->complete) && !server_.Lists(document.uniqueId);
         const ListedDocument* now = listed;
         if (movedTo >= 0) {
             now = server_.Document(plan_.folders[movedTo].uniqueId, document.uniqueId);
@@ -476,10 +527,10 @@ private:
         }
         switch (here.state) {
         case Here::Unchanged:
-            if (serverChanged) {
+            if (RenamedOnServer(document, *listed)) {
+                Follow(document, here, at, serverChanged);
+            } else if (serverChanged) {
                 plan_.steps.push_back(Step(Kind::Download, at, document));
-            } else if (RenamedOnServer(document, *listed)) {
-                Follow(document, here, at, false);
             } else if (document.listingDigest != PropertyDigest(listed->listed)) {
                 plan_.steps.push_back(Step(Kind::Record, at, document));
             }
@@ -490,12 +541,18 @@ private:
             plan_.steps.push_back(step);
             break;
         }
-        case Here::Missing:
-            plan_.steps.push_back(Step(serverChanged || options_.downloadOnly || plan_.folders[at].restored
-                                           ? Kind::Download
-                                           : Kind::Delete,
-                                       at, document));
+        case Here::Missing: {
+            DocumentStep step =
+                Step(serverChanged || options_.downloadOnly || plan_.folders[at].restored ? Kind::Download
+                                                                                          : Kind::Delete,
+                     at, document);
+            if (step.kind == Kind::Delete) {
+                step.why = WhyNotDeleted(listed->listed);
+                step.kind = step.why.empty() ? Kind::Delete : Kind::Download;
+            }
+            plan_.steps.push_back(step);
             break;
+        }
         default:
             break;
         }
@@ -519,10 +576,17 @@ private:
         }
     }
 
+    // Why this user may not delete the document (a lock is weighed when the deletion is sent: the
+    // listing does not name its holder).
+    static std::string WhyNotDeleted(const MapRef& listed) {
+        return IsReadOnlyOnServer(listed) ? "the document is read-only on the server" : "";
+    }
+
+    // A new title on the server, letter case included, that the local name does not show yet (a
+    // name with the number the driver added to keep it unique shows it).
     bool RenamedOnServer(const JournalEntry& document, const ListedDocument& listed) const {
         const std::wstring title = DisplayName(listed.listed);
-        return !title.empty() && title != document.title &&
-               NameKey(CandidateName(title, true)) != NameKey(document.localName);
+        return !title.empty() && title != document.title && !IsCandidateName(document.localName, title, true);
     }
 
     void Relocate(const JournalEntry& document, const DocumentHere& here, const ListedDocument* listed,
@@ -554,12 +618,8 @@ private:
         if (here.file != nullptr) {
             step.file = *here.file;
         }
-        DirectoryNames& names = NamesIn(plan_.folders[to].path);
-        const std::wstring title = DisplayName(listed->listed);
-        if (step.fromPath == plan_.folders[to].path) {
-            names.Release(fromName); // renamed in its directory: its own name is free for it
-        }
-        step.name = names.Claim(title, true);
+        NamesIn(step.fromPath).Release(fromName); // its name is free once it moved, for another to take
+        followTitles_.emplace_back(plan_.steps.size(), DisplayName(listed->listed));
         step.edited = here.state == Here::Changed || (here.state == Here::Moved && here.edited);
         step.serverChanged = serverChanged;
         if (step.file) {
@@ -568,6 +628,15 @@ private:
         claimed_.insert({document.uniqueId, to});
         leaving_.insert(document.id);
         plan_.steps.push_back(step);
+    }
+
+    // The names documents renamed or moved on the server take, once every name they leave is free:
+    // a name another of them gives up in the same pass is taken as it is, not with a number.
+    void ClaimFollowedNames() {
+        for (const auto& [index, title] : followTitles_) {
+            DocumentStep& step = plan_.steps[index];
+            step.name = NamesIn(plan_.folders[step.folder].path).Claim(title, true);
+        }
     }
 
     void SendAgain(const JournalEntry& document, const DocumentHere& here, const std::string& why) {
@@ -581,6 +650,9 @@ private:
         step.file = *here.file;
         step.name = here.file->name;
         step.why = why;
+        if (step.name == document.localName && IsCandidateName(step.name, document.title, true)) {
+            step.serverName = CandidateName(document.title, true); // without the number added here
+        }
         plan_.steps.push_back(step);
     }
 
@@ -638,6 +710,11 @@ private:
                     plan_.excluded.push_back(shown + " (" + file.excluded + ")");
                     continue;
                 }
+                if (const auto pattern =
+                        options_.localOnly ? options_.localOnly->Match(file.name) : std::nullopt) {
+                    plan_.localOnly.push_back(shown + ": its name matches \"" + *pattern + "\"");
+                    continue;
+                }
                 if (!file.unreadable.empty()) {
                     plan_.unreadable.push_back(shown + ": " + file.unreadable);
                     continue;
@@ -666,10 +743,12 @@ private:
     std::map<std::string, DirectoryNames> names_;
     std::set<std::int64_t> removed_;
     std::set<std::int64_t> leaving_; // documents that move out of their folder in this pass
+    std::vector<std::pair<std::size_t, std::wstring>> followTitles_; // Follow steps and their new titles
     std::vector<std::pair<std::int64_t, const ServerFolder*>> remade_;
     std::map<std::string, std::int64_t> movedHere_;     // synced folders' directories moved elsewhere
-    std::map<std::int64_t, std::wstring> remadeTarget_; // the folder a cut-short pass made for one
-    std::set<std::pair<std::wstring, int>> claimed_;    // documents that come into a folder by a move
+    std::map<std::int64_t, std::wstring> remadeTarget_; // the folder made there for a moved directory
+    std::set<std::wstring> remadeTargets_;
+    std::set<std::pair<std::wstring, int>> claimed_; // documents that come into a folder by a move
 };
 
 } // namespace

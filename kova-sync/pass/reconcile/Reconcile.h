@@ -10,6 +10,7 @@
 #include "kova-sync/pass/discover/LocalTree.h"
 #include "kova-sync/pass/discover/ServerTree.h"
 #include "kova-sync/pass/reconcile/Plan.h"
+#include "kova-sync/settings/LocalOnlyNames.h"
 
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ReconcileOptions {
     bool downloadOnly = false; // local changes stay local; a local edit is never overwritten
     bool readopt = false;      // a journal made afresh: new files are paired by content, not sent
     bool sendUnmatched = false;
+    const LocalOnlyNames* localOnly = nullptr; // new files of these names are never sent
 };
 
 // base holds every journal entry, the main folder among them, each with its server version and title.
