@@ -248,6 +248,14 @@ protected:
     CStdStr<wchar_t> HashOfRetrievedFile(const CStdStr<wchar_t>& localPath,
                                          const std::optional<RememberedContentHash>& remembered,
                                          bool contentAlreadyLocal);
+    // Downloads the remote file into the path: S_OK when it is there; S_FALSE (a failure the filter
+    // suppresses) and failures, logged for `method`, are the retrieve's answer.
+    HRESULT DownloadForRetrieve(const char* method, const CStdStr<wchar_t>& remoteName,
+                                const CStdStr<wchar_t>& localPath, ILSPropertyMap* item, BSTR extraText);
+    // HashOfRetrievedFile; an empty hash is logged for `method` as the retrieve's failure.
+    CStdStr<wchar_t> HashForRetrieve(const char* method, const CStdStr<wchar_t>& localPath,
+                                     const std::optional<RememberedContentHash>& remembered,
+                                     bool contentAlreadyLocal);
     // The index the next listed item or sub-folder gets, given how many are listed already. The host
     // addresses them by a 16-bit index, so a listing of more than 65535 fails here (logged, E_FAIL)
     // rather than give two entries one index.

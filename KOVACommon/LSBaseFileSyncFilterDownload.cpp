@@ -39,15 +39,8 @@ HRESULT LSBaseFileSyncFilter::raw_RetrieveItemToPath(USHORT index, BSTR localPat
         }
         const CStdStr<wchar_t> path(static_cast<const wchar_t*>(localPath));
         if (contentAlreadyLocal == VARIANT_FALSE) {
-            const HRESULT hr = CopyFileToLocal(remoteName, path, item,
-                                               CStdStr<wchar_t>(static_cast<const wchar_t*>(extraText)));
-            if (hr == S_FALSE) {
-                LSDIAG_DIAG << "Failed to download local content - suppressing error";
-                return S_FALSE;
-            }
-            if (FAILED(hr)) {
-                LSDIAG_ERROR << "LSBaseFileSyncFilter::raw_RetrieveItemToPath"
-                             << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
+            if (const HRESULT hr = DownloadForRetrieve(method, remoteName, path, item, extraText);
+                hr != S_OK) {
                 return hr;
             }
             remembered = TakeRememberedContentHash();
@@ -56,12 +49,10 @@ HRESULT LSBaseFileSyncFilter::raw_RetrieveItemToPath(USHORT index, BSTR localPat
             return S_OK;
         }
         const CStdStr<wchar_t> hash =
-            HashOfRetrievedFile(path, remembered, contentAlreadyLocal != VARIANT_FALSE);
+            HashForRetrieve(method, path, remembered, contentAlreadyLocal != VARIANT_FALSE);
         if (hash.empty()) {
             // No hash, no ETag: the download counts as failed, so the item is fetched again.
             m_localHashes.erase(index);
-            LSDIAG_ERROR << "LSBaseFileSyncFilter::raw_RetrieveItemToPath"
-                         << ": Unable to hash the local copy " << path;
             return MissingLocalHashResult();
         }
         m_localHashes[index] = hash;
@@ -86,10 +77,37 @@ HRESULT LSBaseFileSyncFilter::raw_RetrieveIndividualItemToPath(ILSPropertyMap* i
     }
 }
 
+HRESULT LSBaseFileSyncFilter::DownloadForRetrieve(const char* method, const CStdStr<wchar_t>& remoteName,
+                                                  const CStdStr<wchar_t>& localPath, ILSPropertyMap* item,
+                                                  BSTR extraText) {
+    const HRESULT hr = CopyFileToLocal(remoteName, localPath, item,
+                                       CStdStr<wchar_t>(static_cast<const wchar_t*>(extraText)));
+    if (hr == S_FALSE) {
+        LSDIAG_DIAG << "Failed to download local content - suppressing error";
+        return S_FALSE;
+    }
+    if (FAILED(hr)) {
+        LSDIAG_ERROR << method << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+CStdStr<wchar_t> LSBaseFileSyncFilter::HashForRetrieve(const char* method, const CStdStr<wchar_t>& localPath,
+                                                       const std::optional<RememberedContentHash>& remembered,
+                                                       bool contentAlreadyLocal) {
+    CStdStr<wchar_t> hash = HashOfRetrievedFile(localPath, remembered, contentAlreadyLocal);
+    if (hash.empty()) {
+        LSDIAG_ERROR << method << ": Unable to hash the local copy " << localPath;
+    }
+    return hash;
+}
+
 HRESULT LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal(ILSPropertyMap* item, BSTR localPath,
                                                                    BSTR* name,
                                                                    VARIANT_BOOL contentAlreadyLocal,
                                                                    BSTR extraText) {
+    static const char method[] = "LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal";
     if (item == nullptr) {
         LSDIAG_ERROR << "pPropMap cannot be NULL";
         return E_INVALIDARG;
@@ -106,26 +124,18 @@ HRESULT LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal(ILSPropertyMa
         CStdStr<wchar_t> remoteId;
         HRESULT hr = GetRemoteFileName(fileName, item, remoteId);
         if (FAILED(hr)) {
-            LSDIAG_ERROR << "LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal"
-                         << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
+            LSDIAG_ERROR << method << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
             return hr;
         }
         if (IsDownloadHashSkipped()) {
             hr = GetHashForRemoteFile(remoteId, serverHash);
             if (FAILED(hr)) {
-                LSDIAG_ERROR << "LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal"
-                             << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
+                LSDIAG_ERROR << method << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
                 return hr;
             }
         }
-        hr = CopyFileToLocal(remoteId, path, item, CStdStr<wchar_t>(static_cast<const wchar_t*>(extraText)));
-        if (hr == S_FALSE) {
-            LSDIAG_DIAG << "Failed to download local content - suppressing error";
-            return S_FALSE;
-        }
-        if (FAILED(hr)) {
-            LSDIAG_ERROR << "LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal"
-                         << "Unexpected return: " << std::hex << static_cast<DWORD>(hr);
+        hr = DownloadForRetrieve(method, remoteId, path, item, extraText);
+        if (hr != S_OK) {
             return hr;
         }
     }
@@ -133,10 +143,8 @@ HRESULT LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal(ILSPropertyMa
         StoreDownloadHash(item, serverHash);
         return S_OK;
     }
-    const CStdStr<wchar_t> hash = HashOfRetrievedFile(path, TakeRememberedContentHash(), false);
+    const CStdStr<wchar_t> hash = HashForRetrieve(method, path, TakeRememberedContentHash(), false);
     if (hash.empty()) {
-        LSDIAG_ERROR << "LSBaseFileSyncFilter::RetrieveIndividualItemToPathInternal"
-                     << ": Unable to hash the local copy " << path;
         return MissingLocalHashResult();
     }
     StoreDownloadHash(item, hash);

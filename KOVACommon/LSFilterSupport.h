@@ -32,14 +32,6 @@ constexpr LONG Both = 2;
 constexpr LONG Nothing = 3;
 } // namespace LSListingMode
 
-// Change codes of raw_HasChanges.
-namespace LSChange {
-constexpr LONG None = 0;
-constexpr LONG Server = 1;
-constexpr LONG Local = 2;
-constexpr LONG Both = 4;
-} // namespace LSChange
-
 // The DATE that stands for a remote last-modified date that is not known.
 constexpr DATE LSNoRemoteDate = 3660000.0;
 

@@ -23,10 +23,8 @@ CStdStr<wchar_t> getStrProp(ILSPropertyMap* map, _bstr_t name, const CStdStr<wch
     if (FAILED(map->get_ItemStr(name, &value))) {
         return defaultValue;
     }
-    CStdStr<wchar_t> result =
-        value == nullptr ? CStdStr<wchar_t>() : CStdStr<wchar_t>(std::wstring(value, SysStringLen(value)));
-    SysFreeString(value);
-    return result;
+    // The map's string is taken whole: every SysStringLen character, embedded NULs included.
+    return CStdStr<wchar_t>(_bstr_t(value, false));
 }
 
 void setStrProp(ILSPropertyMap* map, _bstr_t name, const CStdStr<wchar_t>& value) {

@@ -9,11 +9,6 @@
 
 namespace {
 
-// The results of the check.
-constexpr LONG kNoChange = 0;
-constexpr LONG kServerChanged = 1;
-constexpr LONG kStoredLater = 2;
-
 // A lock flag counts as unlocked only when it is exactly "0".
 bool IsLockedFlag(const CStdStr<wchar_t>& flag) {
     return flag != L"0";
@@ -26,7 +21,7 @@ HRESULT KOVAMeridioSyncFilterImpl::raw_HasChangesOnline(ILSPropertyMap* reposito
     if (result == nullptr) {
         return E_POINTER;
     }
-    *result = kNoChange;
+    *result = LSOnlineChange::None;
     LSDIAG_DIAG << "HasChangesOnline start";
     if (item == nullptr) {
         LSDIAG_ERROR << "KOVAMeridioSyncFilterImpl::raw_HasChangesOnline"
@@ -87,15 +82,15 @@ HRESULT KOVAMeridioSyncFilterImpl::raw_HasChangesOnline(ILSPropertyMap* reposito
 
         const DATE serverDate = GetAttributeAsNumber(row, L"LastModificationDate");
         if (serverDate > storedDate) {
-            *result = kServerChanged;
+            *result = LSOnlineChange::Server;
         } else if (serverDate < storedDate) {
-            *result = kStoredLater;
+            *result = LSOnlineChange::StoredLater;
         }
         const bool storedLocked =
             IsLockedFlag(LSPropertyHelpers::getStrProp(item, MakePropertyName(L"Prop_9_1_12").c_str(), L""));
         const bool serverLocked = IsLockedFlag(GetAttributeAsString(row, L"IsLocked"));
         if (storedLocked != serverLocked) {
-            *result = kServerChanged;
+            *result = LSOnlineChange::Server;
         }
         LSPropertyHelpers::setStrProp(item, L"ows-CheckoutUser",
                                       serverLocked ? GetCheckoutName(documentId) : CStdStr<wchar_t>());

@@ -35,6 +35,13 @@ protected:
 KOVA_DECLARE_UUID(ILSQueryRepository, "6d657259-3d8e-49c7-aca2-db0ded1bed11");
 _COM_SMARTPTR_TYPEDEF(ILSQueryRepository, __uuidof(ILSQueryRepository));
 
+// The answers of raw_HasChangesOnline.
+namespace LSOnlineChange {
+constexpr LONG None = 0;
+constexpr LONG Server = 1;      // the server's copy changed (its date, or its lock) since the last sync
+constexpr LONG StoredLater = 2; // the server's copy is older than the one last synced
+} // namespace LSOnlineChange
+
 struct ILSOnlineCheck : IDispatch {
     // Result: 0 no change found, 1 the server copy changed, 2 the stored copy is the newer one.
     virtual HRESULT STDMETHODCALLTYPE raw_HasChangesOnline(ILSPropertyMap* repository, ILSPropertyMap* item,

@@ -6,8 +6,15 @@
 #include "KOVASyncBasicsLib/PropertyMap.h"
 #include "KOVASyncBasicsLib/ShutdownInformer.h"
 
-// Item and sub-folder indexes refer to the listing of the current folder. Change codes of
-// raw_HasChanges: 0 none, 1 server copy changed, 2 only the local copy changed, 4 both.
+// The change codes raw_HasChanges answers.
+namespace LSChange {
+constexpr LONG None = 0;
+constexpr LONG Server = 1; // the server's copy changed
+constexpr LONG Local = 2;  // only the local copy changed
+constexpr LONG Both = 4;
+} // namespace LSChange
+
+// Item and sub-folder indexes refer to the listing of the current folder.
 struct ILSSyncFilter : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE raw_SetSyncStartPointByString(BSTR startPoint, BSTR* errorText) = 0;
     virtual HRESULT STDMETHODCALLTYPE raw_SetSyncStartPoint(ILSPropertyMap* folder, VARIANT_BOOL setUpFolder,

@@ -30,6 +30,7 @@ public:
 // that chain answers (IUnknown is always answered). Objects are created with one reference.
 template <class Base, class... Supported> class ComObject : public Base {
 public:
+    using Base::QueryInterface; // the typed QueryInterface(Q**) stays in reach
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
         if (ppvObject == nullptr) {
             return E_POINTER;

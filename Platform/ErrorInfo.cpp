@@ -1,38 +1,26 @@
 #include "Platform/ErrorInfo.h"
 
+#include "Platform/ComObject.h"
 #include "Platform/OleAuto.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 
 namespace {
 
-class ErrorInfoObject final : public ICreateErrorInfo, public IErrorInfo {
+// Serves IErrorInfo through ComObject and ICreateErrorInfo beside it.
+class ErrorInfoObject final : public Platform::ComObject<IErrorInfo, IErrorInfo>, public ICreateErrorInfo {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-        if (ppvObject == nullptr) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_IErrorInfo) {
-            *ppvObject = static_cast<IErrorInfo*>(this);
-        } else if (riid == IID_ICreateErrorInfo) {
+        if (ppvObject != nullptr && riid == IID_ICreateErrorInfo) {
             *ppvObject = static_cast<ICreateErrorInfo*>(this);
-        } else {
-            *ppvObject = nullptr;
-            return E_NOINTERFACE;
+            AddRef();
+            return S_OK;
         }
-        AddRef();
-        return S_OK;
+        return ComObject::QueryInterface(riid, ppvObject);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ComObject::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ComObject::Release(); }
 
     HRESULT STDMETHODCALLTYPE SetGUID(REFGUID rguid) override {
         guid_ = rguid;
@@ -92,7 +80,6 @@ private:
         return *out == nullptr ? E_OUTOFMEMORY : S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
     GUID guid_ = GUID_NULL;
     std::wstring source_;
     std::wstring description_;

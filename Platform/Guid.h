@@ -5,6 +5,7 @@
 // and code asks for it as on Windows: __uuidof(IUnknown).
 #pragma once
 
+#include "Platform/HexDigit.h"
 #include "Platform/WinTypes.h"
 
 #include <type_traits>
@@ -58,16 +59,11 @@ namespace Platform {
 
 // Parses "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" at compile time; a malformed text fails to compile.
 constexpr unsigned HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<unsigned>(c - '0');
+    const int value = HexDigitValue(c);
+    if (value < 0) {
+        throw "invalid hexadecimal digit in GUID text";
     }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<unsigned>(c - 'A' + 10);
-    }
-    throw "invalid hexadecimal digit in GUID text";
+    return static_cast<unsigned>(value);
 }
 
 constexpr unsigned long long HexField(const char* text, int begin, int digits) {

@@ -1,5 +1,6 @@
 // GUID generation and the braced GUID text form.
 #include "Platform/Combase.h"
+#include "Platform/HexDigit.h"
 
 #include <openssl/rand.h>
 
@@ -13,24 +14,11 @@ constexpr int kGuidTextLength = 38; // braces included, NUL not
 constexpr int kDashOffsets[4] = {9, 14, 19, 24};
 constexpr int kByteOffsets[8] = {20, 22, 25, 27, 29, 31, 33, 35};
 
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') {
-        return c - L'0';
-    }
-    if (c >= L'a' && c <= L'f') {
-        return c - L'a' + 10;
-    }
-    if (c >= L'A' && c <= L'F') {
-        return c - L'A' + 10;
-    }
-    return -1;
-}
-
 // Reads `digits` hex digits at text[at]; false when one is not a hex digit.
 bool ReadHex(const wchar_t* text, int at, int digits, unsigned long long& value) {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int digit = HexValue(text[at + i]);
+        const int digit = Platform::HexDigitValue(text[at + i]);
         if (digit < 0) {
             return false;
         }

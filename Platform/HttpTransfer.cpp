@@ -3,6 +3,7 @@
 #include "Platform/HttpErrors.h"
 #include "Platform/HttpLimits.h"
 #include "Platform/HttpRedirect.h"
+#include "Platform/TransferProgress.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +117,8 @@ void Transfer::Configure() {
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
 
     if (IsMethod(spec_, "HEAD")) {
         curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
@@ -204,6 +207,13 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
         return 0;
     }
     return size * count;
+}
+
+int Transfer::OnProgress(void*, curl_off_t toReceive, curl_off_t received, curl_off_t toSend,
+                         curl_off_t sent) {
+    ReportTransferProgress({static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(toSend),
+                            static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(toReceive)});
+    return 0;
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {

@@ -89,6 +89,9 @@ public:
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    // Reports the exchange's bytes so far (Platform/TransferProgress.h); never stops it.
+    static int OnProgress(void*, curl_off_t toReceive, curl_off_t received, curl_off_t toSend,
+                          curl_off_t sent);
     void Configure();
     bool SeparateConnections();
     void ReleaseHandle();

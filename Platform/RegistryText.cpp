@@ -1,5 +1,6 @@
 #include "Platform/RegistryText.h"
 
+#include "Platform/HexDigit.h"
 #include "Platform/Utf.h"
 
 #include <cstring>
@@ -108,19 +109,6 @@ std::optional<std::wstring> ReadQuoted(std::string_view s, std::string_view& res
     return std::nullopt;
 }
 
-std::optional<unsigned> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
 // One to `maxDigits` hexadecimal digits and nothing else.
 std::optional<DWORD> ReadHexNumber(std::string_view s, std::size_t maxDigits) {
     if (s.empty() || s.size() > maxDigits) {
@@ -128,11 +116,11 @@ std::optional<DWORD> ReadHexNumber(std::string_view s, std::size_t maxDigits) {
     }
     DWORD value = 0;
     for (const char c : s) {
-        const auto digit = HexDigit(c);
-        if (!digit) {
+        const int digit = Platform::HexDigitValue(c);
+        if (digit < 0) {
             return std::nullopt;
         }
-        value = value * 16 + *digit;
+        value = value * 16 + static_cast<DWORD>(digit);
     }
     return value;
 }

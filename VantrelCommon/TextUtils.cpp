@@ -2,6 +2,7 @@
 
 #include "VantrelCommon/Exceptions.h"
 
+#include "Platform/HexDigit.h"
 #include "Platform/Utf.h"
 #include "Platform/WinNls.h"
 
@@ -36,16 +37,11 @@ template <class Text> Text OrBadConversion(std::optional<Text> converted) {
 }
 
 int HexDigitValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') {
-        return c - L'0';
+    const int value = Platform::HexDigitValue(c);
+    if (value < 0) {
+        ThrowHResult(E_INVALIDARG);
     }
-    if (c >= L'A' && c <= L'F') {
-        return c - L'A' + 10;
-    }
-    if (c >= L'a' && c <= L'f') {
-        return c - L'a' + 10;
-    }
-    ThrowHResult(E_INVALIDARG);
+    return value;
 }
 
 bool IsHighSurrogate(wchar_t c) {

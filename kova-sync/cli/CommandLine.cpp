@@ -11,6 +11,7 @@
 #include "kova-sync/commands/RegisterCommand.h"
 #include "kova-sync/commands/SearchCommand.h"
 #include "kova-sync/commands/SyncCommand.h"
+#include "kova-sync/commands/VersionCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -87,6 +88,13 @@ void Build(CLI::App& app, Values& values, int& status) {
         std::string("Run kova-sync help COMMAND (or kova-sync COMMAND --help) for a command's usage.\n\n") +
         kStartPointHelp + "\n" + kExitCodesHelp);
     app.require_subcommand(0, 1);
+    // The options every command takes, before or after the command's name.
+    app.fallthrough();
+    app.set_version_flag("--version", VersionsText, "show the version of kova-sync and of the sync filter");
+    app.add_flag("-q,--quiet", values.sync.quiet, "no progress line on a terminal");
+    app.add_flag_callback(
+        "-v,--verbose", [] { ShowDetail(true); },
+        "with a failure, also the filter's call, its code and every cause it recorded");
     auto formatter = std::make_shared<CommandFormatter>();
     formatter->column_width(30);
     app.formatter(formatter);
@@ -234,6 +242,9 @@ int RunCommandLine(int argc, char** argv) {
     }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& versions) {
+        std::cout << versions.what();
+        return kExitSynced;
     } catch (const CLI::CallForHelp&) {
         const CLI::App* asked = &app;
         while (!asked->get_subcommands().empty()) {

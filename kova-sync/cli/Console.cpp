@@ -1,5 +1,7 @@
 #include "kova-sync/cli/Console.h"
 
+#include "kova-sync/cli/Messages.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,7 +37,7 @@ std::string Printable(const std::string& text) {
     return printable;
 }
 
-Console::Console() : terminal_(isatty(STDOUT_FILENO) == 1) {}
+Console::Console(bool progress) : terminal_(progress && isatty(STDOUT_FILENO) == 1) {}
 
 void Console::Line(const std::string& text) {
     ClearStatus();
@@ -48,14 +50,48 @@ void Console::Error(const std::string& text) {
 }
 
 void Console::Status(const std::string& text) {
+    doing_ = text;
+    transfer_.clear();
+    transferStarted_ = std::chrono::steady_clock::now();
+    ShowStatus();
+}
+
+void Console::Transfer(std::uint64_t done, std::uint64_t total) {
+    constexpr std::chrono::milliseconds kRedraw{200};
+    const auto now = std::chrono::steady_clock::now();
+    // The small exchanges of a listing or a login are no news: only a document's transfer is shown.
+    if (!terminal_ || doing_.empty() || (now - shown_ < kRedraw && (total == 0 || done < total))) {
+        return;
+    }
+    transfer_ = TransferText(done, total, now - transferStarted_);
+    ShowStatus();
+    shown_ = now;
+}
+
+void Console::Progress(std::size_t done, std::size_t total) {
+    done_ = done;
+    total_ = total;
+    ShowStatus();
+}
+
+void Console::ShowStatus() {
     if (!terminal_) {
         return;
     }
-    std::cout << "\r\033[K" << Printable(text) << std::flush;
+    std::string line = total_ > 1 ? "[" + std::to_string(done_) + "/" + std::to_string(total_) + "]" : "";
+    if (!doing_.empty()) {
+        line += (line.empty() ? "" : " ") + doing_;
+    }
+    if (!transfer_.empty()) {
+        line += (line.empty() ? "" : ": ") + transfer_;
+    }
+    std::cout << "\r\033[K" << Printable(line) << std::flush;
     statusShown_ = true;
 }
 
 void Console::ClearStatus() {
+    doing_.clear();
+    transfer_.clear();
     if (statusShown_) {
         std::cout << "\r\033[K" << std::flush;
         statusShown_ = false;

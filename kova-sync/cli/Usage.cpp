@@ -14,7 +14,8 @@ const char* const kStartPointHelp =
 const char* const kExitCodesHelp =
     "Exit codes:\n"
     "  0    done: every item synced\n"
-    "  1    the pass completed, but some items failed (each is listed)\n"
+    "  1    the pass completed, but some items failed or are in conflict, or\n"
+    "       conflict copies of this or an earlier pass are left (each is listed)\n"
     "  2    nothing was done: bad arguments, no registration or settings, the\n"
     "       login or the main folder's listing failed, the directory holds\n"
     "       other files or mirrors another start point, another pass runs on\n"

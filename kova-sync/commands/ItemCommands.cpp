@@ -7,6 +7,7 @@
 #include "kova-sync/mirror/FileState.h"
 #include "kova-sync/mirror/MirrorLock.h"
 #include "kova-sync/mirror/MirroredDocument.h"
+#include "kova-sync/plugin/HostCalls.h"
 #include "kova-sync/plugin/RegisteredFilter.h"
 
 #include <iostream>
@@ -14,23 +15,9 @@
 namespace KovaSync {
 namespace {
 
-// Results of the online check.
-constexpr LONG kServerChanged = 1;
-constexpr LONG kServerOlder = 2;
 constexpr BYTE kCheckedOut = 0xFF;
-
-void Check(HRESULT hr, const char* call, const std::string& item) {
-    if (FAILED(hr)) {
-        throw HostCallError{call, hr, item};
-    }
-    ForgetFilterErrors();
-}
-
-std::string TakeText(BSTR text) {
-    std::string narrow = text == nullptr ? std::string() : Platform::WideToUtf8(text);
-    SysFreeString(text);
-    return narrow;
-}
+// The document's lock flag as the listing stored it at the last sync: "0" unlocked.
+const wchar_t* const kStoredLock = L"Meridio-Prop-9-1-12";
 
 // The filter in a sync of the mirror's main folder, with the document's folder listed (which logs in
 // and gives the filter the folder's lock states); the sync ends with the session.
@@ -80,11 +67,54 @@ template <class InterfacePtr> InterfacePtr Offered(ILSSyncFilter2* filter, const
     return offered;
 }
 
+// The document on the server now: its lock, and whether its content changed since the last sync.
+struct ServerState {
+    bool checkedOut = false;
+    std::string holder; // the lock's holder, when the server names one
+    LONG change = LSOnlineChange::None;
+};
+
+ServerState StateOnServer(ILSSyncFilter2* filter, const MirroredDocument& document,
+                          const ItemSession& session) {
+    const ILSLockingSyncFilterPtr locking = Offered<ILSLockingSyncFilterPtr>(filter, "checkouts");
+    const ILSOnlineCheckPtr online = Offered<ILSOnlineCheckPtr>(filter, "an online change check");
+    // The check writes the lock holder on the item: a copy, so the journal's map stays as synced.
+    MapRef item;
+    for (const Host::Property& property : document.document.map->Properties()) {
+        item->Set(property.name, property.value);
+    }
+    BYTE checkedOut = 0;
+    Check(locking->raw_GetCheckedOutState(item.get(), &checkedOut), "raw_GetCheckedOutState",
+          session.shown());
+    ServerState state;
+    state.checkedOut = checkedOut == kCheckedOut;
+    // The check counts a lock taken or given up as a change of the server's copy: with the lock as it
+    // is now, its answer is about the content alone (the lock has a line of its own).
+    item->Set(kStoredLock, std::wstring(state.checkedOut ? L"1" : L"0"));
+    Check(online->raw_HasChangesOnline(document.mainFolder.map.get(), item.get(), &state.change,
+                                       session.informer()),
+          "raw_HasChangesOnline", session.shown());
+    state.holder = Platform::WideToUtf8(item.String(L"ows-CheckoutUser"));
+    return state;
+}
+
 void Lock(ILSSyncFilter2* filter, const MirroredDocument& document, bool checkout) {
     const ILSLockingSyncFilterPtr locking = Offered<ILSLockingSyncFilterPtr>(filter, "checkouts");
     ItemSession session(filter, document, true);
     if (checkout) {
-        Check(locking->raw_Checkout(document.document.map.get()), "raw_Checkout", session.shown());
+        if (const HRESULT hr = locking->raw_Checkout(document.document.map.get()); FAILED(hr)) {
+            HostCallError refused{"raw_Checkout", hr, session.shown()};
+            try {
+                const ServerState state = StateOnServer(filter, document, session);
+                if (state.checkedOut && !state.holder.empty()) {
+                    refused.userCause = "it is checked out by " + state.holder;
+                }
+            } catch (const HostCallError&) {
+                // The refusal is told with the filter's records alone.
+            }
+            throw refused;
+        }
+        ForgetFilterErrors();
         std::cout << "Checked out " << session.shown() << ": it is locked on the server for you.\n";
     } else {
         Check(locking->raw_CancelCheckout(document.document.map.get()), "raw_CancelCheckout",
@@ -95,33 +125,19 @@ void Lock(ILSSyncFilter2* filter, const MirroredDocument& document, bool checkou
 }
 
 void Status(ILSSyncFilter2* filter, const MirroredDocument& document) {
-    const ILSLockingSyncFilterPtr locking = Offered<ILSLockingSyncFilterPtr>(filter, "checkouts");
-    const ILSOnlineCheckPtr online = Offered<ILSOnlineCheckPtr>(filter, "an online change check");
     ItemSession session(filter, document, true);
-    // The check writes the lock holder on the item: a copy, so the journal's map stays as synced.
-    MapRef item;
-    for (const Host::Property& property : document.document.map->Properties()) {
-        item->Set(property.name, property.value);
-    }
-    BYTE checkedOut = 0;
-    Check(locking->raw_GetCheckedOutState(item.get(), &checkedOut), "raw_GetCheckedOutState",
-          session.shown());
-    LONG change = 0;
-    Check(
-        online->raw_HasChangesOnline(document.mainFolder.map.get(), item.get(), &change, session.informer()),
-        "raw_HasChangesOnline", session.shown());
-    const std::string holder = Platform::WideToUtf8(item.String(L"ows-CheckoutUser"));
+    const ServerState state = StateOnServer(filter, document, session);
     const bool localChange = !document.document.content || !std::filesystem::exists(document.file) ||
                              !SameSizeAndTime(document.file, *document.document.content);
 
     std::cout << session.shown() << "\n"
               << "  checked out:   "
-              << (checkedOut == kCheckedOut ? "yes" + (holder.empty() ? std::string() : ", by " + holder)
-                                            : "no")
+              << (state.checkedOut ? "yes" + (state.holder.empty() ? std::string() : ", by " + state.holder)
+                                   : "no")
               << "\n  on the server: "
-              << (change == kServerChanged ? "changed since the last sync"
-                  : change == kServerOlder ? "older than the copy last synced"
-                                           : "unchanged since the last sync")
+              << (state.change == LSOnlineChange::Server        ? "changed since the last sync"
+                  : state.change == LSOnlineChange::StoredLater ? "older than the copy last synced"
+                                                                : "unchanged since the last sync")
               << "\n  here:          "
               << (!std::filesystem::exists(document.file) ? "deleted since the last sync"
                   : localChange                           ? "changed since the last sync"

@@ -1,5 +1,6 @@
 #include "kova-sync/commands/SyncCommand.h"
 
+#include "Platform/TransferProgress.h"
 #include "Platform/Utf.h"
 #include "kova-sync/cli/ExitCodes.h"
 #include "kova-sync/cli/LogLine.h"
@@ -60,10 +61,22 @@ void TellTheWayBack(const Mirror& mirror, Console& console, const SyncArguments&
                   " --readopt");
 }
 
+// While it lives, the bytes of every transfer show on the console's status line.
+class ShownTransfers {
+public:
+    explicit ShownTransfers(Console& console) {
+        Platform::Http::ObserveTransfers([&console](const Platform::Http::TransferProgress& progress) {
+            console.Transfer(progress.received + progress.sent, progress.toReceive + progress.toSend);
+        });
+    }
+    ~ShownTransfers() { Platform::Http::ObserveTransfers({}); }
+    ShownTransfers(const ShownTransfers&) = delete;
+    ShownTransfers& operator=(const ShownTransfers&) = delete;
+};
 // Whether the pass changed anything on either side before it ended.
 bool DidSomething(const PassSummary& done) {
-    return done.downloaded + done.removed + done.uploaded + done.relocated + done.deletedOnServer +
-               done.foldersCreated + done.foldersDeleted + done.conflicts !=
+    return done.downloaded + done.removed + done.followed + done.uploaded + done.relocated +
+               done.deletedOnServer + done.foldersCreated + done.foldersDeleted + done.conflicts !=
            0;
 }
 
@@ -80,6 +93,7 @@ int RunPass(ILSSyncFilter2* filter, Mirror& mirror, Journal& journal, Console& c
     interruptTarget = informer;
     std::signal(SIGINT, OnInterrupt);
     int status = kExitSynced;
+    const ShownTransfers shown(console);
     PassSummary done;
     try {
         const PassSummary summary =
@@ -251,7 +265,7 @@ int RunInMirror(ILSSyncFilter2* filter, Mirror& mirror, Mirror::Kind kind, Conso
 } // namespace
 
 int Sync(const SyncArguments& arguments) {
-    Console console;
+    Console console(!arguments.quiet);
     if (const std::string problem = StartPointProblem(arguments.startPoint); !problem.empty()) {
         console.Error("kova-sync: the start point " + arguments.startPoint + " is not valid: " + problem +
                       "; see kova-sync help sync for its form.");

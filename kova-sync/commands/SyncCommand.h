@@ -13,6 +13,7 @@ struct SyncArguments {
     bool downloadOnly = false;
     bool readopt = false;       // the journal made afresh from the server's listing
     bool sendUnmatched = false; // with readopt: files the server does not hold go up as new
+    bool quiet = false;         // no progress line
 };
 
 int Sync(const SyncArguments& arguments);

@@ -4,7 +4,6 @@
 #include "Platform/Utf.h"
 
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 
 #include <cmath>
 #include <cstdint>
@@ -75,23 +74,25 @@ json ValueToJson(const Host::PropertyValue& value) {
 // The number as T the way a stored map has always read it: integers exactly, fractions cut toward
 // zero, and for an integer T true and false as 1 and 0. A number T cannot hold is refused rather
 // than wrapped.
-template <class T> T NumberAs(const simdjson::dom::element& value) {
+template <class T> T NumberAs(const json& value) {
     using Limits = std::numeric_limits<T>;
     switch (value.type()) {
-    case simdjson::dom::element_type::INT64: {
-        const std::int64_t number = value.get_int64().value_unsafe();
+    case json::value_t::number_integer: {
+        const std::int64_t number = value.get<std::int64_t>();
         if (std::is_floating_point_v<T> || (number >= Limits::lowest() && number <= Limits::max())) {
             return static_cast<T>(number);
         }
         break;
     }
-    case simdjson::dom::element_type::UINT64: // only above the largest int64
-        if constexpr (std::is_floating_point_v<T>) {
-            return static_cast<T>(value.get_uint64().value_unsafe());
+    case json::value_t::number_unsigned: {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        if (std::is_floating_point_v<T> || number <= static_cast<std::uint64_t>(Limits::max())) {
+            return static_cast<T>(number);
         }
         break;
-    case simdjson::dom::element_type::DOUBLE: {
-        const double number = value.get_double().value_unsafe();
+    }
+    case json::value_t::number_float: {
+        const double number = value.get<double>();
         if constexpr (std::is_floating_point_v<T>) {
             return number;
         } else {
@@ -103,9 +104,9 @@ template <class T> T NumberAs(const simdjson::dom::element& value) {
         }
         break;
     }
-    case simdjson::dom::element_type::BOOL:
+    case json::value_t::boolean:
         if constexpr (std::is_integral_v<T>) {
-            return static_cast<T>(value.get_bool().value_unsafe());
+            return static_cast<T>(value.get<bool>());
         }
         [[fallthrough]];
     default:
@@ -114,21 +115,19 @@ template <class T> T NumberAs(const simdjson::dom::element& value) {
     throw std::runtime_error("a property value out of its type's range");
 }
 
-std::string_view TextOf(const simdjson::dom::element& value) {
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS) {
+const std::string& TextOf(const json& value) {
+    if (!value.is_string()) {
         throw std::runtime_error("a property name, type or text that is not a text");
     }
-    return text;
+    return value.get_ref<const std::string&>();
 }
 
-Host::PropertyValue ToValue(std::string_view type, const simdjson::dom::element& value) {
+Host::PropertyValue ToValue(const std::string& type, const json& value) {
     if (type == "number") {
         return NumberAs<LONG>(value);
     }
     if (type == "date") {
-        return Host::DateValue{value.is_string() ? IsoToDate(std::string(TextOf(value)))
-                                                 : NumberAs<DATE>(value)};
+        return Host::DateValue{value.is_string() ? IsoToDate(TextOf(value)) : NumberAs<DATE>(value)};
     }
     if (type == "flag") {
         return NumberAs<BYTE>(value);
@@ -152,51 +151,49 @@ std::string_view JsonPart(const std::string& text) {
     return json.substr(0, json.find('\0'));
 }
 
-// Parses the text with this thread's parser, which keeps its buffers from one map to the next; the
-// document lives until the thread's next parse.
-simdjson::dom::element Parse(std::string_view json) {
-    thread_local simdjson::dom::parser parser;
-    thread_local std::string padded;
-    padded.assign(json);
-    padded.resize(json.size() + simdjson::SIMDJSON_PADDING);
-    simdjson::dom::element document;
-    const simdjson::error_code error = parser.parse(padded.data(), json.size(), false).get(document);
-    if (error != simdjson::SUCCESS) {
-        throw std::runtime_error(simdjson::error_message(error));
+// The JSON reader, refusing an integer past 64 bits, which it would otherwise take as a rounded
+// floating-point number.
+class StrictReader : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+    bool number_float(json::number_float_t value, const json::string_t& text) {
+        if (text.find_first_of(".eE") == std::string::npos) {
+            throw std::runtime_error("a number past 64 bits");
+        }
+        return json_sax_dom_parser::number_float(value, text);
     }
+};
+
+json Parse(std::string_view text) {
+    json document;
+    StrictReader reader(document);
+    json::sax_parse(text.begin(), text.end(), &reader);
     return document;
 }
 
 // Reads each {name, type, value} of the array into the map. Keys other than these three are
 // skipped with what they hold; of a key given twice the last counts.
-void ReadProperties(simdjson::dom::element document, Host::LSMemoryPropertyMap& map) {
-    simdjson::dom::array properties;
-    if (document.get_array().get(properties) != simdjson::SUCCESS) {
+void ReadProperties(const json& document, Host::LSMemoryPropertyMap& map) {
+    if (!document.is_array()) {
         throw std::runtime_error("not an array of properties");
     }
     std::wstring name;
-    for (const simdjson::dom::element property : properties) {
-        simdjson::dom::object fields;
-        if (property.get_object().get(fields) != simdjson::SUCCESS) {
+    for (const json& property : document) {
+        if (!property.is_object()) {
             throw std::runtime_error("not an array of properties");
         }
-        std::optional<simdjson::dom::element> nameField, typeField, valueField;
-        for (const simdjson::dom::key_value_pair field : fields) {
-            auto* slot = field.key == "name"    ? &nameField
-                         : field.key == "type"  ? &typeField
-                         : field.key == "value" ? &valueField
-                                                : nullptr;
-            if (slot != nullptr) {
-                if (field.value.is_array() || field.value.is_object()) {
-                    throw std::runtime_error("a property value that is not a single value");
-                }
-                *slot = field.value;
-            }
-        }
-        if (!nameField || !typeField || !valueField) {
+        const auto nameField = property.find("name");
+        const auto typeField = property.find("type");
+        const auto valueField = property.find("value");
+        if (nameField == property.end() || typeField == property.end() || valueField == property.end()) {
             throw std::runtime_error("a property without its name, type or value");
         }
-        const std::string_view utf8Name = TextOf(*nameField);
+        for (const auto& field : {nameField, typeField, valueField}) {
+            if (field->is_structured()) {
+                throw std::runtime_error("a property value that is not a single value");
+            }
+        }
+        const std::string& utf8Name = TextOf(*nameField);
         Host::PropertyValue value = ToValue(TextOf(*typeField), *valueField);
         name.resize(Platform::Utf8ToWideLength(utf8Name));
         Platform::Utf8ToWideInto(utf8Name, name.data());

@@ -39,7 +39,7 @@ void ReportNotes(PassContext& pass, const LocalTree& local, const ServerTree& se
         ++pass.summary.failed;
         pass.console.Error("  failed   " + unreadable);
     }
-    const unsigned changed = pass.summary.downloaded + pass.summary.failed;
+    const unsigned changed = pass.summary.downloaded + pass.summary.followed + pass.summary.failed;
     pass.summary.unchanged =
         pass.summary.listedDocuments > changed ? pass.summary.listedDocuments - changed : 0;
 }

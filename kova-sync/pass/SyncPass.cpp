@@ -162,7 +162,7 @@ PassSummary RunSyncPass(ILSSyncFilter2* filter, Host::LSShutdownInformer* inform
                      journal,
                      console,
                      options,
-                     HostChanges(filter, informer),
+                     HostChanges(filter, informer, main.map),
                      PendingSends(journal.database()),
                      main.map,
                      BoundListing(filter),

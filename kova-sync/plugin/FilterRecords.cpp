@@ -45,6 +45,13 @@ public:
         }
     }
 
+    void WriteLine(const std::string& line) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (file_.is_open()) {
+            file_ << "kova-sync: " << WithoutSecrets(line) << std::endl;
+        }
+    }
+
     void Forget() {
         const std::lock_guard<std::mutex> lock(mutex_);
         errors_.clear();
@@ -137,6 +144,10 @@ void ReceiveFilterRecords() {
 
 void WriteFilterRecordsTo(const fs::path& file) {
     Sink().WriteTo(file);
+}
+
+void WriteDriverRecord(const std::string& line) {
+    Sink().WriteLine(line);
 }
 
 void ForgetFilterErrors() {

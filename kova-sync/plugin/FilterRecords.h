@@ -16,6 +16,9 @@ void ReceiveFilterRecords();
 // From now on every record received is appended to the file; an empty path stops that.
 void WriteFilterRecordsTo(const std::filesystem::path& file);
 
+// Appends the driver's own line to the file records go to, if any.
+void WriteDriverRecord(const std::string& line);
+
 // The records received so far belong to host calls that are done (called after a call succeeded).
 void ForgetFilterErrors();
 

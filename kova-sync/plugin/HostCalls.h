@@ -1,7 +1,8 @@
 // What the driver's host calls share: the check of a call's HRESULT, the error text a call hands
-// back, the change codes of raw_HasChanges and the item properties the driver reads and writes.
+// back and the item properties the driver reads and writes.
 #pragma once
 
+#include "KOVASyncBasicsLib/SyncFilter.h"
 #include "Platform/ComUtil.h"
 #include "Platform/Utf.h"
 #include "kova-sync/plugin/FilterRecords.h"
@@ -13,12 +14,6 @@
 #include <string>
 
 namespace KovaSync {
-
-// raw_HasChanges: no change, the server's copy changed, only the local copy changed, both changed.
-constexpr LONG kNoChange = 0;
-constexpr LONG kServerChange = 1;
-constexpr LONG kLocalChangeOnly = 2;
-constexpr LONG kBothChanged = 4;
 
 inline const std::wstring kUniqueId = L"UniqueId";
 inline const wchar_t* const kDocumentIssue = L"Mavisto.SyncIssueMessage";
@@ -57,12 +52,12 @@ inline MapRef UnchangedCopy(const MapRef& document) {
 
 // A change code of raw_HasChanges that says the server's copy changed since the last pass.
 inline bool ServerChanged(LONG change) {
-    return change != kNoChange && change != kLocalChangeOnly;
+    return change != LSChange::None && change != LSChange::Local;
 }
 
-inline void Check(HRESULT hr, const char* call) {
+inline void Check(HRESULT hr, const char* call, const std::string& item = {}) {
     if (FAILED(hr)) {
-        throw HostCallError{call, hr};
+        throw HostCallError{call, hr, item};
     }
     ForgetFilterErrors();
 }

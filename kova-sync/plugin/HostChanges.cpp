@@ -52,21 +52,27 @@ bool IsTransportFailure(HRESULT hr, const std::string& described) {
     return false;
 }
 
-HostChanges::HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer)
-    : filter_(filter), informer_(informer) {}
+HostChanges::HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, const MapRef& mainFolder)
+    : filter_(filter), informer_(informer), mainFolder_(mainFolder) {}
 
 SendResult HostChanges::Refusal(const char* call, HRESULT hr, const std::string& text) const {
+    return Refusal(call, hr, text, TakeFilterErrors(), {});
+}
+
+SendResult HostChanges::Refusal(const char* call, HRESULT hr, const std::string& text,
+                                const std::vector<std::string>& records, const std::string& userCause) const {
     if (hr == E_ABORT || informer_->IsShutdownRequested()) {
         throw HostCallError{call, E_ABORT};
     }
     // Every error record of the call counts for the kind of failure, not only those its line tells.
-    const std::vector<std::string> records = TakeFilterErrors();
     bool transport = false;
     for (const std::string& record : records) {
         transport = transport || IsTransportFailure(S_OK, record);
     }
-    const std::string described = Describe(HostCallError{call, hr, "", text, CausesOf(records)});
-    return {SendResult::Kind::Refused, described, "", transport || IsTransportFailure(hr, described)};
+    HostCallError error{call, hr, "", text, CausesOf(records)};
+    error.userCause = userCause;
+    return {SendResult::Kind::Refused, Describe(error), "",
+            transport || IsTransportFailure(hr, Detail(error))};
 }
 
 SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::filesystem::path& path,
@@ -99,10 +105,27 @@ SendResult HostChanges::Upload(bool isNew, const MapRef& folder, const std::file
         return {SendResult::Kind::Conflict, "the server's copy changed since the last pass", ""};
     }
     const std::string message = Platform::WideToUtf8(item.String(kDocumentIssue));
-    SendResult refused =
-        Refusal(call, FAILED(hr) ? hr : E_FAIL, message.empty() ? Platform::WideToUtf8(issue) : message);
+    const std::string text = message.empty() ? Platform::WideToUtf8(issue) : message;
+    const std::vector<std::string> records = TakeFilterErrors(); // before the lock's holder is asked
+    // A version refused for a lock names who holds it, not the server's words for the refusal.
+    const std::string holder = !isNew && text.find("lock") != std::string::npos ? LockHolder(item) : "";
+    SendResult refused = Refusal(call, FAILED(hr) ? hr : E_FAIL, text, records,
+                                 holder.empty() ? "" : "it is checked out by " + holder);
     refused.note = result.note;
     return refused;
+}
+
+std::string HostChanges::LockHolder(const MapRef& item) const {
+    const ILSOnlineCheckPtr online(filter_);
+    if (!online) {
+        return {};
+    }
+    // The check writes the holder on the item: a copy, so the caller's map stays as it was.
+    MapRef copy = CopyWithout(item, {});
+    LONG change = 0;
+    const HRESULT hr = online->raw_HasChangesOnline(mainFolder_.get(), copy.get(), &change, informer_);
+    ForgetFilterErrors(); // what the check logged is no cause of the refusal
+    return SUCCEEDED(hr) ? Platform::WideToUtf8(copy.String(L"ows-CheckoutUser")) : std::string();
 }
 
 SendResult HostChanges::AddNew(const MapRef& folder, const std::filesystem::path& path,

@@ -7,6 +7,7 @@
 #include "Host/ShutdownInformer.h"
 #include "KOVASyncBasicsLib/KOVASyncBasicsLib.h"
 #include "kova-sync/plugin/MapRef.h"
+#include "kova-sync/plugin/PluginHost.h"
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,8 @@ struct SendResult {
     bool transport = false;
 
     bool done() const { return kind == Kind::Done; }
+    // The word a line about the change begins with: a change the server never saw was not refused.
+    std::string Label() const { return transport ? "  failed   " : "  refused  "; }
 };
 
 // Whether a failure told as the text (with the call's HRESULT) is one of the way to the server, not
@@ -38,7 +41,8 @@ bool IsTransportFailure(HRESULT hr, const std::string& described);
 
 class HostChanges {
 public:
-    HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer);
+    // mainFolder: the repository's map, for the online check that names a lock's holder.
+    HostChanges(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer, const MapRef& mainFolder);
 
     // The file at path goes up as a new document named name in the bound folder; item receives the
     // document's properties. stored is told the server file id as soon as the filter writes it: the
@@ -73,11 +77,18 @@ private:
     static std::wstring DirectText(const std::wstring& action, const std::wstring& serverFileId);
     SendResult Upload(bool isNew, const MapRef& folder, const std::filesystem::path& path,
                       const std::string& name, MapRef& item);
-    // Throws for a stopped pass; otherwise the refusal in words.
+    // Throws for a stopped pass; otherwise the refusal in words, from the call's error records (taken
+    // here when not given), userCause the driver's own words for the cause when it has them.
     SendResult Refusal(const char* call, HRESULT hr, const std::string& text) const;
+    SendResult Refusal(const char* call, HRESULT hr, const std::string& text,
+                       const std::vector<std::string>& records, const std::string& userCause) const;
+    // Who holds the document's lock on the server, as the online check names them; empty when it is
+    // not locked or the check cannot tell.
+    std::string LockHolder(const MapRef& item) const;
 
     ILSSyncFilter2* filter_;
     Host::LSShutdownInformer* informer_;
+    MapRef mainFolder_;
 };
 
 } // namespace KovaSync

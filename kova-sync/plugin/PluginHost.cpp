@@ -10,7 +10,6 @@ namespace KovaSync {
 namespace {
 
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
-using EntryPointFunction = HRESULT (*)();
 using InstallFunction = HRESULT (*)(BOOL, const wchar_t*);
 
 void Check(HRESULT hr, const std::string& call) {
@@ -67,10 +66,6 @@ void* PluginLibrary::Symbol(const char* name) const {
         throw HostCallError{std::string("dlsym(") + name + ")", E_FAIL};
     }
     return symbol;
-}
-
-HRESULT PluginLibrary::Call(const char* entryPoint) const {
-    return reinterpret_cast<EntryPointFunction>(Symbol(entryPoint))();
 }
 
 HRESULT PluginLibrary::Install(bool install, const wchar_t* commandLine) const {

@@ -21,6 +21,8 @@ struct HostCallError {
     std::string item = {};
     std::string filterText = {};
     std::vector<std::string> causes = CausesOf(TakeFilterErrors());
+    // The cause in the user's words when the driver learnt it better than the records tell it.
+    std::string userCause = {};
 };
 
 class PluginLibrary {
@@ -30,8 +32,6 @@ public:
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-    // Runs an exported HRESULT-returning entry point without arguments.
-    HRESULT Call(const char* entryPoint) const;
     HRESULT Install(bool install, const wchar_t* commandLine) const;
     // A new object of the class through its class factory, as the requested interface.
     void* CreateObject(REFCLSID clsid, REFIID iid) const;

@@ -9,6 +9,8 @@
 
 namespace KovaSync {
 
+inline constexpr const wchar_t* kFilterProgId = L"Vantrel.SyncFilterMeridio";
+
 class RegisteredFilter {
 public:
     // Throws std::runtime_error, saying how to register, when the filter cannot be loaded.

@@ -36,6 +36,12 @@ TEST_F(PropertyHelpersTest, ReadsGiveTheStoredTextOrTheDefault) {
               L"default");
 }
 
+TEST_F(PropertyHelpersTest, AReadKeepsTheTextAfterAnEmbeddedNul) {
+    const std::wstring value(L"first\0second", 12);
+    map->Set(L"Mavisto.SyncIssueMessage", value);
+    EXPECT_EQ(LSPropertyHelpers::getStrProp(map, ItemProperty::MavistoSyncIssueMessage, L"x"), value);
+}
+
 TEST_F(PropertyHelpersTest, NullStringReadsAsEmptyNotAsDefault) {
     map->Set(L"UniqueId", std::wstring());
     map->SetEmptyStringsAsNull(true);

@@ -138,11 +138,16 @@ TEST(FieldInfo, ValueOnAnItemIsReadFromTheFieldsPropertyName) {
 
     auto item = NewMap();
     item->Set(L"Meridio-Prop-9-1-1", std::wstring(L"102"));
+    const std::wstring withNul(L"10\0"
+                               L"2",
+                               4);
+    auto nul = NewMap();
+    nul->Set(L"Meridio-Prop-9-1-1", withNul); // the text after the NUL is read too
     auto empty = NewMap();
     auto unreadable = NewMap();
     unreadable->Set(L"Meridio-Prop-9-1-1", LONG{102}); // not a string: the read fails
-    const std::pair<ILSPropertyMap*, const wchar_t*> cases[] = {
-        {item.get(), L"102"}, {empty.get(), L""}, {unreadable.get(), L""}};
+    const std::pair<ILSPropertyMap*, std::wstring> cases[] = {
+        {item.get(), L"102"}, {nul.get(), withNul}, {empty.get(), L""}, {unreadable.get(), L""}};
     for (const auto& [map, expected] : cases) {
         for (const VARIANT_BOOL useDefault : {VARIANT_TRUE, VARIANT_FALSE}) {
             EXPECT_EQ(

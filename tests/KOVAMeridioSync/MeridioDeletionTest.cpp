@@ -2,6 +2,7 @@
 // each setting runs in a child process: what the server is asked (part list, reference count, the
 // document row, the removal diffgrams) and what is left on it afterwards. Records are never deleted.
 #include "tests/KOVAMeridioSync/MeridioServerFixture.h"
+#include "tests/KOVAMeridioSync/RepositoryState.h"
 #include "tests/VantrelCommon/ChildScenarios.h"
 
 #include "Platform/Utf.h"
@@ -34,25 +35,6 @@ Deleted DeleteDocument(MeridioHost& host, const std::wstring& location) {
     deleted.errorText = errorText == nullptr ? L"" : errorText;
     SysFreeString(errorText);
     return deleted;
-}
-
-// "marked=0|1 refs=<containers> parts=<parts>" for the document on the server.
-std::string StateOf(MeridioHost& host, long documentId) {
-    std::ostringstream state;
-    host.Server().ChangeRepository([&](DemoMeridio::Repository& repository) {
-        state << "marked=" << repository.FindDocument(documentId)->markedForDelete << " refs=";
-        for (long id : {1, 2, 3, 4}) {
-            const auto& ids = repository.FindContainer(id)->documentIds;
-            if (std::find(ids.begin(), ids.end(), documentId) != ids.end()) {
-                state << id << ",";
-            }
-        }
-        state << " parts=";
-        for (const DemoMeridio::Repository::PartPlace& place : repository.PartsHolding(documentId)) {
-            state << place.partId << ",";
-        }
-    });
-    return state.str();
 }
 
 // The child lists $KOVA_DELETE_FOLDER (kind/id), deletes the document $KOVA_DELETE_DOCUMENT (kind/id)
@@ -142,7 +124,7 @@ TEST(MeridioDeletion, TheSettingDecidesWhatIsRemoved) {
          markAndUnlink,
          true,
          true,
-         "marked=1 refs= parts="},
+         "refs= parts= marked=1"},
         {"3: another container references it too",
          {{"MeridioSync.DeleteType", std::uint32_t{3}}},
          "container/2",
@@ -150,7 +132,7 @@ TEST(MeridioDeletion, TheSettingDecidesWhatIsRemoved) {
          {"GetDocumentPartList", "GetDocumentDataRefPaths", "ApplyChanges"},
          false,
          true,
-         "marked=0 refs=3, parts="},
+         "refs=3, parts= marked=0"},
         {"0: document and reference",
          {{"MeridioSync.DeleteType", std::uint32_t{0}}},
          "container/2",
@@ -158,7 +140,7 @@ TEST(MeridioDeletion, TheSettingDecidesWhatIsRemoved) {
          {"GetDocumentPartList", "GetPropertiesForDocuments", "ApplyChanges"},
          true,
          true,
-         "marked=1 refs=3, parts="},
+         "refs=3, parts= marked=1"},
         {"1: only the document",
          {{"MeridioSync.DeleteType", std::uint32_t{1}}},
          "container/2",
@@ -166,7 +148,7 @@ TEST(MeridioDeletion, TheSettingDecidesWhatIsRemoved) {
          {"GetDocumentPartList", "GetPropertiesForDocuments", "ApplyChanges"},
          true,
          false,
-         "marked=1 refs=2,3, parts="},
+         "refs=2,3, parts= marked=1"},
         {"2: only the reference",
          {{"MeridioSync.DeleteType", std::uint32_t{2}}},
          "container/2",
@@ -174,7 +156,7 @@ TEST(MeridioDeletion, TheSettingDecidesWhatIsRemoved) {
          {"GetDocumentPartList", "ApplyChanges"},
          false,
          true,
-         "marked=0 refs= parts="},
+         "refs= parts= marked=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +189,7 @@ TEST(MeridioDeletion, ADocumentInTheFoldersPartLeavesThePartAndTheServer) {
     EXPECT_EQ(report.hr, S_OK);
     EXPECT_THAT(report.actions, ElementsAre("GetDocumentPartList", "GetDocumentDataRefPaths", "ApplyChanges",
                                             "GetPropertiesForDocuments", "ApplyChanges"));
-    EXPECT_EQ(report.state, "marked=1 refs= parts=");
+    EXPECT_EQ(report.state, "refs= parts= marked=1");
     ASSERT_EQ(report.bodies.size(), 5u);
     EXPECT_THAT(report.bodies[1],
                 HasSubstr("<docId>108</docId><getPropList>false</getPropList><getAcl>false"
@@ -233,7 +215,7 @@ TEST(MeridioDeletion, AnInvalidSettingRefusesEveryDeletion) {
         RunDeletion({{"MeridioSync.DeleteType", std::uint32_t{7}}}, "container/2", "document/102");
     EXPECT_EQ(report.hr, E_FAIL);
     EXPECT_THAT(report.actions, IsEmpty());
-    EXPECT_EQ(report.state, "marked=0 refs=2, parts=");
+    EXPECT_EQ(report.state, "refs=2, parts= marked=0");
 }
 
 TEST(MeridioDeletion, RecordsAreNotDeleted) {
@@ -245,7 +227,7 @@ TEST(MeridioDeletion, RecordsAreNotDeleted) {
     EXPECT_EQ(deleted.errorText, static_cast<const wchar_t*>(CStdStr<wchar_t>(4266u).c_str()));
     EXPECT_THAT(Platform::WideToUtf8(deleted.errorText), HasSubstr("record"));
     EXPECT_EQ(host.Server().ReceivedRequests().size(), listed);
-    EXPECT_EQ(StateOf(host, 107), "marked=0 refs= parts=211,");
+    EXPECT_EQ(StateOf(host, 107), "refs= parts=211, marked=0");
 }
 
 TEST(MeridioDeletion, AFailedRemovalIsReported) {

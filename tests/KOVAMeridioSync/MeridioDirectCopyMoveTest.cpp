@@ -3,6 +3,7 @@
 // what the item carries. MeridioSync.DoDirectCopyMove is read once per process, so the switched-off
 // case runs in a child process.
 #include "tests/KOVAMeridioSync/MeridioServerFixture.h"
+#include "tests/KOVAMeridioSync/RepositoryState.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/VantrelCommon/ChildScenarios.h"
 
@@ -59,26 +60,6 @@ Answer SourceAction(MeridioHost& host, const std::wstring& sourceLocation,
     answer.text = text == nullptr ? L"" : text;
     SysFreeString(text);
     return answer;
-}
-
-// "refs=<containers> parts=<parts> marked=0|1" for the document on the server.
-std::string StateOf(MeridioHost& host, long documentId) {
-    std::ostringstream state;
-    host.Server().ChangeRepository([&](DemoMeridio::Repository& repository) {
-        state << "refs=";
-        for (long id : {1, 2, 3, 4}) {
-            const auto& ids = repository.FindContainer(id)->documentIds;
-            if (std::find(ids.begin(), ids.end(), documentId) != ids.end()) {
-                state << id << ",";
-            }
-        }
-        state << " parts=";
-        for (const DemoMeridio::Repository::PartPlace& place : repository.PartsHolding(documentId)) {
-            state << place.partId << ",";
-        }
-        state << " marked=" << repository.FindDocument(documentId)->markedForDelete;
-    });
-    return state.str();
 }
 
 // A filter bound to a listed source folder (it has a session then), an item and a destination map.

@@ -3,9 +3,9 @@
 // class the test gives it. A value the test did not give answers MAPI_E_NOT_FOUND.
 #pragma once
 
-#include "Host/PropertyMap.h"
 #include "KOVASyncBasicsLib/MessageItem.h"
 #include "tests/KOVACommon/FilterTestFixture.h"
+#include "tests/Support/ForwardingPropertyMap.h"
 
 #include <map>
 #include <optional>
@@ -13,12 +13,12 @@
 
 namespace MeridioTest {
 
-class TestMailItem final : public Host::HostObject<ILSPropertyMap>, public ILSMessageItem {
+class TestMailItem final : public TestSupport::ForwardingPropertyMap, public ILSMessageItem {
 public:
     static TestMailItem* Create() { return new TestMailItem(); }
 
     // The property map's content.
-    Host::LSMemoryPropertyMap& Map() { return *map_; }
+    Host::LSMemoryPropertyMap& Map() { return Store(); }
 
     std::map<ULONG, std::wstring> texts; // raw_GetPropertyText by tag
     std::optional<std::wstring> keywords;
@@ -32,47 +32,10 @@ public:
             AddRef();
             return S_OK;
         }
-        return HostObject::QueryInterface(riid, object);
+        return ForwardingPropertyMap::QueryInterface(riid, object);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return HostObject::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return HostObject::Release(); }
-
-    HRESULT STDMETHODCALLTYPE get_ItemStr(BSTR name, BSTR* value) override {
-        return map_->get_ItemStr(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemStr(BSTR name, BSTR value) override {
-        return map_->put_ItemStr(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_ItemNum(BSTR name, LONG* value) override {
-        return map_->get_ItemNum(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemNum(BSTR name, LONG value) override {
-        return map_->put_ItemNum(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_ItemDate(BSTR name, DATE* value) override {
-        return map_->get_ItemDate(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemDate(BSTR name, DATE value) override {
-        return map_->put_ItemDate(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_ItemHasValue(BSTR name, VARIANT_BOOL* hasValue) override {
-        return map_->get_ItemHasValue(name, hasValue);
-    }
-    HRESULT STDMETHODCALLTYPE get_ItemExists(BSTR name, BYTE* exists) override {
-        return map_->get_ItemExists(name, exists);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemBool(BSTR name, BYTE value) override {
-        return map_->put_ItemBool(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemDouble(BSTR name, DOUBLE value) override {
-        return map_->put_ItemDouble(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemVar(BSTR name, VARIANT* value) override {
-        return map_->put_ItemVar(name, value);
-    }
-    HRESULT STDMETHODCALLTYPE put_ItemVariant(VARIANT* nameValuePairs) override {
-        return map_->put_ItemVariant(nameValuePairs);
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ForwardingPropertyMap::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ForwardingPropertyMap::Release(); }
 
     HRESULT STDMETHODCALLTYPE raw_GetPropertyText(ULONG tag, BSTR* text) override {
         const auto found = texts.find(tag);
@@ -105,8 +68,6 @@ private:
         *tag = found == tags.end() ? 0 : found->second;
         return found == tags.end() ? MAPI_E_NOT_FOUND : S_OK;
     }
-
-    TestSupport::Owned<Host::LSMemoryPropertyMap> map_ = TestSupport::NewMap();
 };
 
 inline TestSupport::Owned<TestMailItem> NewMailItem() {

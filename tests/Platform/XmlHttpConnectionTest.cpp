@@ -16,6 +16,7 @@ namespace {
 using PlatformTest::Bstr;
 using PlatformTest::NewRequest;
 using PlatformTest::Ref;
+using PlatformTest::Text;
 
 // What the server saw of one request.
 struct Seen {
@@ -24,13 +25,6 @@ struct Seen {
     std::string authorization;
     std::string marker;
 };
-
-VARIANT Text(const wchar_t* text) {
-    VARIANT v{};
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(text);
-    return v;
-}
 
 class XmlHttpConnectionTest : public testing::Test {
 protected:

@@ -27,19 +27,13 @@ using PlatformTest::PollUntilDone;
 using PlatformTest::ReadText;
 using PlatformTest::Ref;
 using PlatformTest::Status;
+using PlatformTest::Text;
 
 constexpr const char* kSoapReply =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
     "<LoginResponse xmlns=\"urn:test:dmws\"><LoginResult>token-\xC3\xA9</LoginResult></LoginResponse>"
     "</soap:Body></soap:Envelope>";
-
-VARIANT Text(const wchar_t* text) {
-    VARIANT v{};
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(text);
-    return v;
-}
 
 class XmlHttpRequestTest : public testing::Test {
 protected:

@@ -23,6 +23,14 @@ inline VARIANT Flag(bool value) {
     return v;
 }
 
+// A VARIANT holding a new BSTR of the text, owned by the caller.
+inline VARIANT Text(const wchar_t* text) {
+    VARIANT v{};
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(text);
+    return v;
+}
+
 inline Ref<IXMLHTTPRequest> NewRequest() {
     CLSID clsid{};
     EXPECT_EQ(S_OK, CLSIDFromProgID(L"msxml2.XMLHTTP", &clsid));

@@ -153,6 +153,23 @@ TEST_P(CommandLineTest, ExitsWithItsCodeAndSaysSoFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kCases));
 
+class VersionTest : public DriverFixture {};
+
+// The driver's version, then the registered filter's with its file; before registration, that none is.
+TEST_F(VersionTest, VersionTellsTheDriversAndTheFiltersVersion) {
+    const DriverResult before = Run({"--version"});
+    EXPECT_EQ(before.exitCode, 0) << Printed();
+    EXPECT_THAT(before.out, ::testing::MatchesRegex("kova-sync [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                    "Meridio sync filter: not registered .*\n"));
+    ASSERT_EQ(Run({"register", "--user"}).exitCode, 0) << Printed();
+    const DriverResult after = Run({"--version"});
+    EXPECT_EQ(after.exitCode, 0) << Printed();
+    EXPECT_THAT(after.out, ::testing::MatchesRegex("kova-sync ([0-9.]+)\n"
+                                                   "Meridio sync filter [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+ "
+                                                   "\\(/.*KOVAMeridioSync64[^/]*\\)\n"));
+    EXPECT_EQ(after.err, "");
+}
+
 class SettingsCommandTest : public DriverFixture {};
 
 TEST_F(SettingsCommandTest, ThePasswordIsStoredButNeverShown) {

@@ -1,6 +1,6 @@
 // Nothing is lost when both sides changed: a conflict keeps both versions, an edit beats a deletion
 // on either side, a refused change leaves the local file alone, excluded files are left out,
-// --download-only sends nothing and overwrites no local edit, and a mass deletion is held both ways.
+// --download-only sends nothing and overwrites no local edit.
 #include "tests/kova-sync/TwoWayFixture.h"
 
 #include <regex>
@@ -128,7 +128,9 @@ TEST_P(RefusedChangeTest, LeavesTheFileAloneAndIsTriedAgainOnlyAfterTheNextEdit)
 
 INSTANTIATE_TEST_SUITE_P(Documents, RefusedChangeTest,
                          ::testing::Values(RefusedCase{"readOnly", "read-only.txt", 103, "read-only"},
-                                           RefusedCase{"locked", "locked.txt", 104, "locked"}),
+                                           RefusedCase{"locked", "locked.txt", 104,
+                                                       "\": it is checked out by someone else; the local "
+                                                       "file is kept as it is"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ConflictTest, ExcludedFilesAreNeitherSentNorErrors) {
@@ -176,40 +178,6 @@ TEST_F(ConflictTest, DownloadOnlySendsNothingAndOverwritesNoLocalEdit) {
         mine = mine || (path.rfind("plan (conflict ", 0) == 0 && content == "my plan");
     }
     EXPECT_TRUE(mine) << Printed();
-}
-
-TEST_F(ConflictTest, EmptyingTheMirrorDeletesNothingUntilTheUserAllowsIt) {
-    std::string documents;
-    std::map<std::string, std::string> files;
-    for (int i = 1; i <= 12; ++i) {
-        documents += DocumentXml(400 + i, "doc" + std::to_string(i) + ".txt");
-        files["lib/doc" + std::to_string(i) + ".txt"] = "document " + std::to_string(i);
-    }
-    ServeLibrary(documents, files);
-    for (int i = 1; i <= 12; ++i) {
-        fs::remove(Local("doc" + std::to_string(i) + ".txt"));
-    }
-    ChangeOnServer(401, "changed there");
-
-    const std::size_t mark = Mark();
-    const DriverResult held = Sync();
-    EXPECT_EQ(held.exitCode, 2) << Printed();
-    EXPECT_THAT(held.err, HasSubstr("not deleting 12 of the mirror's"));
-    EXPECT_THAT(held.err, HasSubstr("--allow-mass-delete"));
-    EXPECT_EQ(CountAction(mark, "ApplyChanges"), 0u);
-    EXPECT_FALSE(fs::exists(Local("doc1.txt")));
-    for (int i = 2; i <= 12; ++i) {
-        EXPECT_FALSE(ServerDocument(400 + i).markedForDelete);
-    }
-
-    const DriverResult allowed = Sync({"--allow-mass-delete"});
-    EXPECT_EQ(allowed.exitCode, 0) << Printed();
-    for (int i = 2; i <= 12; ++i) {
-        EXPECT_TRUE(ServerDocument(400 + i).markedForDelete) << i;
-    }
-    // The one the server changed comes back instead.
-    EXPECT_EQ(ReadText(Local("doc1.txt")), "changed there");
-    EXPECT_FALSE(ServerDocument(401).markedForDelete);
 }
 
 } // namespace

@@ -104,6 +104,31 @@ protected:
     pid_t Start(const std::vector<std::string>& args) {
         std::vector<std::string> argv{KOVA_SYNC_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
+        return Spawn(argv);
+    }
+
+    // Runs the driver on a pseudo-terminal that script(1) makes: out holds what the terminal showed.
+    DriverResult RunOnTerminal(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{KOVA_SYNC_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string command = "exec";
+        for (const std::string& arg : argv) {
+            std::string quoted = "'";
+            for (const char c : arg) {
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            }
+            command += " " + quoted + "'";
+        }
+        return RunProgram("/usr/bin/script", {"--quiet", "--return", "--command", command, "/dev/null"});
+    }
+
+    // Runs another program (one that runs the driver in its turn) as the driver is run.
+    DriverResult RunProgram(const std::string& program, std::vector<std::string> args) {
+        args.insert(args.begin(), program);
+        return Wait(Spawn(args));
+    }
+
+    pid_t Spawn(std::vector<std::string> argv) {
         std::vector<char*> pointers;
         for (std::string& arg : argv) {
             pointers.push_back(arg.data());

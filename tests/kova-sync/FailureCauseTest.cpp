@@ -1,7 +1,8 @@
-// A failed host call is told with its cause in the words the filter's error records give (the
-// server's fault and status, the refused connection, the refused login, the full or read-only disk),
-// without a log setting; the pass's log file keeps the records; a malformed start point is refused
-// before any host call.
+// A failed host call is told as what failed in the user's terms and its cause in the words the
+// filter's error records give (the server's fault and status, the server that cannot be reached, the
+// refused login, the full or read-only disk), without a log setting; the filter's call and its code
+// go to the pass's log file with the records, and show with --verbose; a malformed start point is
+// refused before any host call; the exit code says whether the pass ran.
 #include "tests/kova-sync/DriverFixture.h"
 #include "tests/kova-sync/ScopedMount.h"
 
@@ -12,8 +13,10 @@ namespace KovaSyncTest {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::Pair;
 
 const std::string kLibrary = "<container id=\"1\" title=\"Library\" dir=\"lib\">";
 
@@ -62,7 +65,10 @@ TEST_F(FailureCauseTest, AFaultedListingTellsTheServersFaultAndStatus) {
     const std::size_t failure = result.err.find("the pass could not run: ");
     ASSERT_NE(failure, std::string::npos) << Printed();
     const std::string line = result.err.substr(failure, result.err.find('\n', failure) - failure);
-    EXPECT_THAT(line, HasSubstr("(0x80004005 Unspecified error): "));
+    EXPECT_THAT(line,
+                HasSubstr("the pass could not run: cannot open the start point \"" + StartPoint() + "\": "));
+    EXPECT_THAT(line, Not(HasSubstr("0x80004005")));
+    EXPECT_THAT(line, Not(HasSubstr("raw_")));
     EXPECT_THAT(
         line, HasSubstr("Server was unable to process request. ---> The container index is being rebuilt."));
     EXPECT_THAT(line, HasSubstr("HTTP status 500"));
@@ -70,6 +76,7 @@ TEST_F(FailureCauseTest, AFaultedListingTellsTheServersFaultAndStatus) {
     EXPECT_THAT(result.err, Not(HasSubstr("turn the filter's log on")));
     const std::string log = PassLog(result);
     EXPECT_THAT(log, HasSubstr("The container index is being rebuilt."));
+    EXPECT_THAT(log, HasSubstr("(0x80004005 Unspecified error)"));
     const std::string token = SentToken();
     ASSERT_FALSE(token.empty());
     EXPECT_THAT(result.out + result.err + log, Not(HasSubstr(token)));
@@ -87,12 +94,13 @@ TEST_F(FailureCauseTest, AFaultedDownloadTellsTheServersFaultAndStatus) {
     const DriverResult result = Sync();
     EXPECT_EQ(result.exitCode, 1) << Printed();
     const auto causeOf = [&](const std::string& name) {
-        const std::size_t failure = result.err.find("raw_RetrieveItemToPath failed for \"" + name + "\": ");
+        const std::string what = "  failed   cannot download \"" + name + "\": ";
+        const std::size_t failure = result.err.find(what);
         EXPECT_NE(failure, std::string::npos) << Printed();
-        const std::string line = result.err.substr(failure, result.err.find('\n', failure) - failure);
-        const std::size_t cause = line.find("Unspecified error): ");
-        EXPECT_NE(cause, std::string::npos) << line;
-        return cause == std::string::npos ? std::string() : line.substr(cause);
+        return failure == std::string::npos
+                   ? std::string()
+                   : result.err.substr(failure + what.size(),
+                                       result.err.find('\n', failure) - failure - what.size());
     };
     EXPECT_THAT(causeOf("Broken.txt"),
                 AllOf(HasSubstr("HTTP status 500: API Error 24002: The file store is offline."),
@@ -102,6 +110,8 @@ TEST_F(FailureCauseTest, AFaultedDownloadTellsTheServersFaultAndStatus) {
                       Not(HasSubstr("offline"))));
     EXPECT_THAT(PassLog(result),
                 AllOf(HasSubstr("The file store is offline."), HasSubstr("being archived.")));
+    EXPECT_THAT(result.out, HasSubstr("documents: 1 downloaded, 0 unchanged, 0 removed, 2 failed"));
+    EXPECT_THAT(MirrorFiles(), ElementsAre(Pair("good.txt", "good")));
 }
 
 TEST_F(FailureCauseTest, ARefusedLoginTellsTheUserAndNotThePassword) {
@@ -117,6 +127,34 @@ TEST_F(FailureCauseTest, ARefusedLoginTellsTheUserAndNotThePassword) {
     for (const std::string secret : {"Demo & Co 2024", "Demo &amp; Co 2024"}) {
         EXPECT_THAT(result.out + result.err + log, Not(HasSubstr(secret)));
     }
+    EXPECT_FALSE(fs::exists(MirrorDir())); // the first pass made it, and takes it away again
+}
+
+// A server that does not answer is named with the system's reason on one line; the mirror stays.
+// With --verbose the line also tells the filter's call and its code.
+TEST_F(FailureCauseTest, AServerThatCannotBeReachedIsNamedOnOneLine) {
+    Serve(kLibrary + DocumentXml(11, "good.txt") + "</container>", {{"lib/good.txt", "good"}});
+    ASSERT_EQ(Sync().exitCode, 0) << Printed();
+    const std::string startPoint = StartPoint();
+    const std::string port = std::to_string(Server().Port());
+    Server().Stop();
+    for (const bool verbose : {false, true}) {
+        std::vector<std::string> args{"sync", startPoint, "--into", MirrorDir().string()};
+        if (verbose) {
+            args.push_back("--verbose");
+        }
+        const DriverResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 2) << Printed();
+        const std::string expected =
+            "kova-sync: the pass could not run: cannot reach the server at 127.0.0.1 port " + port +
+            ": connection refused";
+        ASSERT_EQ(result.err.substr(0, expected.size()), expected) << Printed();
+        const std::string line = result.err.substr(0, result.err.find('\n'));
+        EXPECT_EQ(result.err.find("refused", line.size()), std::string::npos) << Printed();
+        EXPECT_EQ(line.find("0x80004005") != std::string::npos, verbose) << line;
+        EXPECT_EQ(line.find("raw_") != std::string::npos, verbose) << line;
+        EXPECT_EQ(ReadText(MirrorDir() / "good.txt"), "good"); // nothing of the mirror goes
+    }
 }
 
 TEST_F(FailureCauseTest, AFullDiskTellsNoSpaceWithThePath) {
@@ -130,7 +168,7 @@ TEST_F(FailureCauseTest, AFullDiskTellsNoSpaceWithThePath) {
           {{"lib/Large scan.tif", std::string(1024 * 1024, 'x')}});
     const DriverResult result = Sync();
     EXPECT_EQ(result.exitCode, 1) << Printed();
-    EXPECT_THAT(result.err, HasSubstr("failed for \"Large scan.tif\"")) << Printed();
+    EXPECT_THAT(result.err, HasSubstr("cannot download \"Large scan.tif\": ")) << Printed();
     EXPECT_THAT(result.err, HasSubstr("No space left on device"));
     EXPECT_THAT(result.err, HasSubstr((MirrorDir() / ".kova-sync" / "downloads").string()));
 }
@@ -159,7 +197,7 @@ TEST_F(FailureCauseTest, ADirectoryThatCannotBeWrittenTellsTheSystemsWordsWithTh
         fs::permissions(downloads, fs::perms::owner_all, fs::perm_options::add);
     }
     EXPECT_EQ(result.exitCode, 1) << Printed();
-    EXPECT_THAT(result.err, HasSubstr("raw_RetrieveItemToPath failed for \"report.txt\"")) << Printed();
+    EXPECT_THAT(result.err, HasSubstr("cannot download \"report.txt\": ")) << Printed();
     EXPECT_THAT(result.err, HasSubstr(expected));
     EXPECT_THAT(result.err, HasSubstr(downloads.string()));
     EXPECT_EQ(ReadText(MirrorDir() / "report.txt"), "first");

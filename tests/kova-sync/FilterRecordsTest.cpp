@@ -64,14 +64,17 @@ TEST(FilterRecordsTest, TokensAndPasswordsAreMasked) {
     const KovaSync::HostCallError error{
         "raw_GetItemCount", E_FAIL, "a.txt", "", {"sent <Token>secret</Token>"}};
     // The line is masked as a whole, whatever reached it.
-    EXPECT_EQ(KovaSync::Describe(error), "raw_GetItemCount failed for \"a.txt\": (0x80004005 Unspecified "
-                                         "error): sent <Token>********</Token>");
+    EXPECT_EQ(KovaSync::Detail(error), "raw_GetItemCount failed for \"a.txt\": (0x80004005 Unspecified "
+                                       "error): sent <Token>********</Token>");
+    EXPECT_EQ(KovaSync::Describe(error), "cannot list the folder \"a.txt\": sent <Token>********</Token>");
 }
 
-TEST(FilterRecordsTest, WithoutRecordsTheLineTellsTheCallTheItemAndTheCode) {
+TEST(FilterRecordsTest, WithoutRecordsTheLineTellsTheItemAndTheCodesMessage) {
     const KovaSync::HostCallError error{"raw_HasChanges", E_INVALIDARG, "lib/a.txt", "", {}};
-    EXPECT_EQ(KovaSync::Describe(error),
+    EXPECT_EQ(KovaSync::Detail(error),
               "raw_HasChanges failed for \"lib/a.txt\": (0x80070057 The parameter is incorrect)");
+    EXPECT_EQ(KovaSync::Describe(error),
+              "cannot finish a request of the sync filter for \"lib/a.txt\": The parameter is incorrect");
 }
 
 TEST(FilterRecordsTest, TheTenNewestPassLogsAreKept) {

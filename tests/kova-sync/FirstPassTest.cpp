@@ -66,9 +66,11 @@ TEST_F(FirstPassTest, AFailedFirstPassLeavesNoDirectoryItMade) {
         std::string says;
     } cases[] = {
         {"Meridio://127.0.0.1:" + std::to_string(Server().Port()) + "/container", "see kova-sync help sync"},
-        {"Meridio://127.0.0.1:1/container/1", "raw_SetSyncStartPointByString failed"},
+        {"Meridio://127.0.0.1:1/container/1",
+         "cannot open the start point \"Meridio://127.0.0.1:1/container/1\": cannot reach the server at "
+         "127.0.0.1 port 1: connection refused"},
         {"Meridio://127.0.0.1:" + std::to_string(Server().Port()) + "/container/99",
-         "raw_SetSyncStartPointByString failed"},
+         "API Error 22001: The container 99 does not exist."},
     };
     for (const auto& c : cases) {
         const DriverResult result = Run({"sync", c.startPoint, "--into", MirrorDir().string()});

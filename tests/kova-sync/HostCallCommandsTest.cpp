@@ -67,6 +67,25 @@ TEST_F(HostCallCommandsTest, StatusTellsTheLockTheServerAndTheLocalFile) {
     EXPECT_THAT(Run({"status", Lease()}).out, HasSubstr("  here:          changed since the last sync\n"));
 }
 
+// Another user's lock, taken after the last sync: checkout names the holder, and status tells the
+// lock on its own line without calling the server's copy changed.
+TEST_F(HostCallCommandsTest, AnotherUsersLockIsNamedAndIsNoChangeOfTheServersCopy) {
+    Server().ChangeRepository([](DemoMeridio::Repository& repository) {
+        repository.FindDocument(21)->lock = DemoMeridio::Lock{"Bruno Keller", "2025-02-01T10:00:00Z"};
+    });
+    const DriverResult checkout = Run({"checkout", Lease()});
+    EXPECT_EQ(checkout.exitCode, 2) << Printed();
+    EXPECT_EQ(checkout.err,
+              "kova-sync: cannot check out \"" + Lease() + "\": it is checked out by Bruno Keller\n");
+    EXPECT_EQ(LockHolder(21), "Bruno Keller");
+
+    const DriverResult status = Run({"status", Lease()});
+    ASSERT_EQ(status.exitCode, 0) << Printed();
+    EXPECT_EQ(status.out, Lease() + "\n  checked out:   yes, by Bruno Keller\n"
+                                    "  on the server: unchanged since the last sync\n"
+                                    "  here:          unchanged since the last sync\n");
+}
+
 TEST_F(HostCallCommandsTest, LinkGivesTheOpenLinkOfTheDocument) {
     const DriverResult result = Run({"link", (MirrorDir() / "Welcome.txt").string()});
     ASSERT_EQ(result.exitCode, 0) << Printed();

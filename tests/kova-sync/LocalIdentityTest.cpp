@@ -270,16 +270,19 @@ TEST_F(LocalIdentityTest, ASyncedDirectoryReplacedByALinkIsKeptOnBothSides) {
 }
 
 TEST_F(LocalIdentityTest, AnUnreadableDirectoryOrFileIsReportedAndThePassGoesOn) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every directory";
-    }
     ServeLibrary();
     WriteText(Local("after.txt"), "sent all the same");
     WriteText(Local("notes.txt"), "notes, edited and then locked away");
     fs::permissions(Local("notes.txt"), fs::perms::none);
     fs::permissions(Local("Sub"), fs::perms::none);
 
-    const DriverResult pass = Sync();
+    // Root reads every file the modes forbid: as root the pass runs without that capability.
+    std::vector<std::string> args{"sync", StartPoint(), "--into", MirrorDir().string()};
+    if (::geteuid() == 0) {
+        args.insert(args.begin(), {"--inh-caps=-dac_override,-dac_read_search",
+                                   "--bounding-set=-dac_override,-dac_read_search", KOVA_SYNC_BINARY});
+    }
+    const DriverResult pass = ::geteuid() == 0 ? RunProgram("/usr/bin/setpriv", args) : Run(args);
     fs::permissions(Local("Sub"), fs::perms::owner_all);
     fs::permissions(Local("notes.txt"), fs::perms::owner_all);
     EXPECT_EQ(pass.exitCode, 1) << Printed();

@@ -1,6 +1,6 @@
 // A listing that drops most documents at once removes none and exits 2, and so does a mirror
 // directory that lost most files, whatever the mirror's size; --allow-mass-delete lets the next pass
-// remove them.
+// remove them (a document changed on the server meanwhile comes back instead).
 #include "tests/kova-sync/DriverFixture.h"
 
 #include <gmock/gmock.h>
@@ -100,6 +100,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SmallMirrorCase{"Here", false,
                                       "not deleting 2 of the mirror's 3 documents on the server"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The other way: a mirror emptied by mistake deletes nothing on the server, and brings nothing back,
+// until the user allows it; then a document changed on the server meanwhile comes back instead.
+TEST_F(MassDeleteTest, AnEmptiedMirrorIsHeldUntilTheUserAllowsIt) {
+    ServeDocuments(12);
+    for (int i = 1; i <= 12; ++i) {
+        fs::remove(MirrorDir() / ("doc" + std::to_string(i) + ".txt"));
+    }
+    Server().ChangeRepository([](DemoMeridio::Repository& repository) {
+        repository.AddVersion(101, "changed there", "2025-02-01T10:00:00Z");
+    });
+
+    const DriverResult held = Sync();
+    EXPECT_EQ(held.exitCode, 2) << Printed();
+    EXPECT_THAT(held.err, HasSubstr("not deleting 12 of the mirror's"));
+    EXPECT_THAT(held.err, HasSubstr("--allow-mass-delete"));
+    EXPECT_FALSE(fs::exists(MirrorDir() / "doc1.txt"));
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_TRUE(OnServer(100 + i)) << i;
+    }
+
+    const DriverResult allowed = Sync({"--allow-mass-delete"});
+    EXPECT_EQ(allowed.exitCode, 0) << Printed();
+    for (int i = 2; i <= 12; ++i) {
+        EXPECT_FALSE(OnServer(100 + i)) << i;
+    }
+    EXPECT_EQ(ReadText(MirrorDir() / "doc1.txt"), "changed there");
+    EXPECT_TRUE(OnServer(101));
+}
 
 TEST_F(MassDeleteTest, HalfOfASmallMirrorIsDeleted) {
     ServeDocuments(2);

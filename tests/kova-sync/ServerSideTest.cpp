@@ -51,6 +51,12 @@ TEST_F(ServerSideTest, ATitleChangedThereRenamesTheFile) {
     const DriverResult pass = Sync();
     EXPECT_EQ(pass.exitCode, 0) << Printed();
     EXPECT_THAT(pass.out, HasSubstr("renamed  notes.txt -> meeting notes.txt (renamed on the server)"));
+    // The summary counts the rename with the server's changes, not with the local ones.
+    const std::size_t summary = pass.out.find("Summary: ");
+    ASSERT_NE(summary, std::string::npos) << Printed();
+    const std::string line = pass.out.substr(summary, pass.out.find('\n', summary) - summary);
+    EXPECT_THAT(line, HasSubstr(" removed, 1 renamed or moved on the server, 0 failed;")) << line;
+    EXPECT_THAT(line.substr(line.find("local changes:")), Not(HasSubstr("renamed"))) << line;
     EXPECT_EQ(ReadText(Local("meeting notes.txt")), "notes");
     EXPECT_FALSE(fs::exists(Local("notes.txt")));
     // Changed here: the local name stays, the edit goes up.

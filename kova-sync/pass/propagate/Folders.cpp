@@ -104,7 +104,7 @@ MakeOnServer(PassContext& pass, const FolderAt& parent, const std::string& name,
     pass.listing.Forget();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  new folder \"" + shown + "\": " + result.reason +
+        pass.console.Error(result.Label() + "new folder \"" + shown + "\": " + result.reason +
                            "; the local directory is kept as it is");
         return std::nullopt;
     }
@@ -143,7 +143,7 @@ void MoveDocumentsInto(Propagation& run, const FolderAt& at, const ServerFolder&
             pass.listing.Forget();
             if (!offered || !result.done()) {
                 ++pass.summary.failed;
-                pass.console.Error("  refused  move of \"" + at.Shown(document.localName) +
+                pass.console.Error(result.Label() + "move of \"" + at.Shown(document.localName) +
                                    "\": " + (offered ? result.reason : "the filter does not move documents") +
                                    "; it stays in the old folder on the server");
                 return;
@@ -265,7 +265,7 @@ bool DeleteOnServer(PassContext& pass, const JournalItem& folder, const std::str
     pass.listing.Forget();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  deletion of folder \"" + shown + "\": " + result.reason +
+        pass.console.Error(result.Label() + "deletion of folder \"" + shown + "\": " + result.reason +
                            "; it is downloaded again");
         pass.journal.Remove(folder.id); // the server's folder comes down again as a new one
         return false;
@@ -376,7 +376,7 @@ void DeleteRemadeSources(Propagation& run) {
             pass.listing.Forget();
             if (!result.done()) {
                 ++pass.summary.failed;
-                pass.console.Error("  refused  deletion of the moved folder's old place \"" + shown +
+                pass.console.Error(result.Label() + "deletion of the moved folder's old place \"" + shown +
                                    "\": " + result.reason);
             }
         });

@@ -64,7 +64,7 @@ bool FinishMove(PassContext& pass, const MapRef& source, JournalItem& document, 
     pass.listing.Changed();
     if (!removed.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  move of \"" + shown + "\": " + removed.reason +
+        pass.console.Error(removed.Label() + "move of \"" + shown + "\": " + removed.reason +
                            "; the document stays in both folders on the server");
         return false;
     }
@@ -99,7 +99,7 @@ void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalI
     pass.listing.Changed();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  rename of \"" + shown + "\" on the server: " + result.reason +
+        pass.console.Error(result.Label() + "rename of \"" + shown + "\" on the server: " + result.reason +
                            "; the file keeps its new name here");
         return;
     }
@@ -143,7 +143,7 @@ void Relocate(Propagation& run, const DocumentStep& step) {
             pass.listing.Forget();
             if (!offered || !result.done()) {
                 ++pass.summary.failed;
-                pass.console.Error("  refused  move of \"" + oldShown +
+                pass.console.Error(result.Label() + "move of \"" + oldShown +
                                    "\": " + (offered ? result.reason : "the filter does not move documents") +
                                    "; the document stays where it is on the server");
                 return;
@@ -167,7 +167,7 @@ void Relocate(Propagation& run, const DocumentStep& step) {
         pass.listing.Changed();
         if (!result.done()) {
             ++pass.summary.failed;
-            pass.console.Error("  refused  " + std::string(sendsContent ? "new version" : "rename") +
+            pass.console.Error(result.Label() + std::string(sendsContent ? "new version" : "rename") +
                                " of \"" + oldShown + "\": " + result.reason +
                                "; the local file is kept as it is");
             if (!moved) {
@@ -235,7 +235,7 @@ void Follow(Propagation& run, const DocumentStep& step) {
         transaction.Commit();
     }
     const bool moved = step.fromPath != to.path;
-    ++pass.summary.relocated;
+    ++pass.summary.followed;
     pass.console.Line(std::string(moved ? "  moved    " : "  renamed  ") +
                       JoinShown(step.fromPath, fileName) + " -> " + to.Shown(step.name) +
                       (moved ? " (moved on the server)" : " (renamed on the server)"));

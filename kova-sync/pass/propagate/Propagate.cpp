@@ -134,7 +134,9 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
         return Phase(a->kind) < Phase(b->kind);
     });
     OrderFollows(pass, run.folders, steps);
-    for (const DocumentStep* step : steps) {
+    for (std::size_t done = 0; done < steps.size(); ++done) {
+        const DocumentStep* step = steps[done];
+        pass.console.Progress(done, steps.size());
         const FolderAt* folder = step->folder >= 0 ? &run.folders[step->folder] : nullptr;
         if (folder != nullptr && !folder->ready) {
             continue; // its folder could not be made: it waits for the next pass

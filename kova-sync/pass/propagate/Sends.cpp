@@ -269,6 +269,7 @@ void Upload(Propagation& run, const DocumentStep& step) {
     }
     pass.listing.Bind(folder.item.map);
     MapRef work = CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
+    pass.console.Status("sending " + shown);
     // The upload locks the document: should the pass end before the filter released the lock, the
     // journal keeps it for the next pass to release.
     const std::int64_t lockRow = pass.pending.RecordLock(folder.item.id, document.id, document.localName);
@@ -374,6 +375,7 @@ void Send(Propagation& run, const DocumentStep& step) {
                                                        std::nullopt, file.name, file.content);
     pass.listing.Bind(folder.item.map);
     MapRef item;
+    pass.console.Status("sending " + shown);
     const SendResult result = pass.host.AddNew(
         folder.item.map, *copy, step.serverName.empty() ? file.name : step.serverName, item,
         [&](const std::wstring& serverId) { pass.pending.NoteServerId(pendingId, serverId); });
@@ -440,7 +442,7 @@ void Delete(Propagation& run, const DocumentStep& step) {
     pass.listing.Changed();
     if (!result.done()) {
         ++pass.summary.failed;
-        pass.console.Error("  refused  deletion of \"" + shown + "\": " + result.reason +
+        pass.console.Error(result.Label() + "deletion of \"" + shown + "\": " + result.reason +
                            "; it is downloaded again");
         DocumentStep restore = step;
         restore.kind = DocumentStep::Kind::Download;

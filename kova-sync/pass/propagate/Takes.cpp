@@ -75,7 +75,7 @@ void Download(Propagation& run, const DocumentStep& step) {
     auto [index, row] = RowOf(pass, folder, document.uniqueId, shown);
     MapRef work = TakeRow(document, row, isNew);
     const fs::path partial = pass.mirror.TemporaryFile();
-    pass.console.Status("  downloading " + shown);
+    pass.console.Status("downloading " + shown);
     const auto started = std::chrono::steady_clock::now();
     BSTR listedName = nullptr;
     HRESULT hr = pass.filter->raw_RetrieveItemToPath(index, _bstr_t(partial.c_str()), &listedName, work.get(),
