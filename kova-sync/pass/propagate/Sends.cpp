@@ -271,8 +271,12 @@ void Upload(Propagation& run, const DocumentStep& step) {
     MapRef work = CopyWithout(document.map, {kDocumentIssue, kUnchangedMarker});
     pass.console.Status("sending " + shown);
     // The upload locks the document: should the pass end before the filter released the lock, the
-    // journal keeps it for the next pass to release.
-    const std::int64_t lockRow = pass.pending.RecordLock(folder.item.id, document.id, document.localName);
+    // journal keeps it for the next pass to release. A lock the document had before (the user's own
+    // checkout) is not the upload's to release.
+    const std::int64_t lockRow =
+        document.map.String(kCheckoutUser).empty()
+            ? pass.pending.RecordLock(folder.item.id, document.id, document.localName)
+            : 0;
     const SendResult result = pass.host.Update(folder.item.map, *copy, document.localName, work);
     pass.listing.Changed();
     if (!result.transport) {
