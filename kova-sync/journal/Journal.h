@@ -22,6 +22,11 @@ struct ContentState {
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0; // modification time, nanoseconds since the epoch
     std::string hash;            // SHA-256, hexadecimal
+
+    // The test of a file as it was last synced that reads no content: the same size and time.
+    bool SameSizeAndTime(const ContentState& other) const {
+        return size == other.size && modifiedNs == other.modifiedNs;
+    }
 };
 
 // Which file or directory of the mirror an item is, whatever its name: its device and inode number,

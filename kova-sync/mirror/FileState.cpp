@@ -172,9 +172,8 @@ PathStatus Look(const fs::path& path) {
 }
 
 bool SameSizeAndTime(const fs::path& file, const ContentState& state) {
-    struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 && info.st_size == state.size &&
-           ModifiedNs(info) == state.modifiedNs;
+    const PathStatus now = Look(file);
+    return now.type == fs::file_type::regular && now.content.SameSizeAndTime(state);
 }
 
 } // namespace KovaSync

@@ -63,8 +63,7 @@ KnownContent KnownByInode(const std::vector<JournalEntry>& base) {
     }
     return [known](const LocalFile& file) -> std::optional<ContentState> {
         const auto found = known->find({file.local.device, file.local.inode});
-        if (found == known->end() || found->second.size != file.content.size ||
-            found->second.modifiedNs != file.content.modifiedNs) {
+        if (found == known->end() || !found->second.SameSizeAndTime(file.content)) {
             return std::nullopt;
         }
         return found->second;

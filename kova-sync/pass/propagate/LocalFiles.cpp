@@ -57,8 +57,7 @@ bool MayReplace(PassContext& pass, const FolderAt& folder, const std::string& na
     }
     const std::string shown = folder.Shown(name);
     if (now.type == fs::file_type::regular) {
-        if (expected && now.content.size == expected->size &&
-            now.content.modifiedNs == expected->modifiedNs) {
+        if (expected && now.content.SameSizeAndTime(*expected)) {
             return true;
         }
         const std::string aside = MoveAside(directory, name);

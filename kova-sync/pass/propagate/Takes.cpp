@@ -154,8 +154,7 @@ void RemoveDocumentFile(PassContext& pass, const JournalEntry& document, const f
                         const std::string& shown) {
     const PathStatus now = Look(file);
     if (now.type == fs::file_type::regular && document.content &&
-        (now.content.size != document.content->size ||
-         now.content.modifiedNs != document.content->modifiedNs)) {
+        !now.content.SameSizeAndTime(*document.content)) {
         ++pass.summary.failed;
         pass.console.Error(
             "  kept     " + shown +

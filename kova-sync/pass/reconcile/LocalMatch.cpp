@@ -125,7 +125,7 @@ DocumentHere LocalMatch::Compare(const JournalEntry& document, const LocalFile& 
         return {Here::Unreadable, &file, "", false, file.unreadable};
     }
     const std::optional<ContentState>& synced = document.content;
-    if (synced && file.content.size == synced->size && file.content.modifiedNs == synced->modifiedNs) {
+    if (synced && file.content.SameSizeAndTime(*synced)) {
         return here;
     }
     if (!file.excluded.empty()) {
