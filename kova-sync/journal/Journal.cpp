@@ -140,7 +140,9 @@ Journal::Journal(const std::filesystem::path& file)
               "content_hash = ?, device = ?, inode = ?, birth_ns = ?, listed_names = ?, server_version = ?, "
               "title = ?, listing_digest = ? WHERE id = ?"),
       setContent_(db_, "UPDATE items SET size = ?, modified_ns = ?, content_hash = ? WHERE id = ?"),
-      setLocal_(db_, "UPDATE items SET device = ?, inode = ?, birth_ns = ? WHERE id = ?") {}
+      setLocal_(db_, "UPDATE items SET device = ?, inode = ?, birth_ns = ? WHERE id = ?"),
+      holdsDocument_(db_,
+                     "SELECT 1 FROM items WHERE parent = ? AND is_folder = 0 AND unique_id = ? LIMIT 1") {}
 
 std::optional<JournalItem> Journal::MainFolder() {
     Statement query(db_, ("SELECT " + kItemColumns + " FROM items WHERE parent IS NULL").c_str());
@@ -178,6 +180,14 @@ std::vector<JournalEntry> Journal::Entries(std::int64_t folderId) {
     }
     entries_.Reset();
     return children;
+}
+
+bool Journal::HoldsDocument(std::int64_t folderId, const std::wstring& uniqueId) {
+    holdsDocument_.Reset();
+    holdsDocument_.Bind(1, folderId).Bind(2, Platform::WideToUtf8(uniqueId));
+    const bool holds = holdsDocument_.Step();
+    holdsDocument_.Reset();
+    return holds;
 }
 
 std::int64_t Journal::Insert(const JournalItem& item) {

@@ -82,6 +82,9 @@ public:
     // The folders and documents stored under the folder, in the order they were stored.
     std::vector<JournalEntry> Entries(std::int64_t folderId);
 
+    // Whether the folder holds a document of that UniqueId.
+    bool HoldsDocument(std::int64_t folderId, const std::wstring& uniqueId);
+
     // Stores a new item and gives its id.
     std::int64_t Insert(const JournalItem& item);
     // Stores the item's map, name, content state, identity and listed names.
@@ -116,6 +119,7 @@ private:
     Statement update_;
     Statement setContent_;
     Statement setLocal_;
+    Statement holdsDocument_;
 };
 
 } // namespace KovaSync

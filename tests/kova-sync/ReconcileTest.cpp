@@ -251,9 +251,7 @@ public:
             listed.complete = folder.complete;
             for (const DocumentThere& document : folder.documents) {
                 const MapRef map = Listing(document);
-                listed.documents.push_back({document.uniqueId, map, NamesOf(map)});
-                tree.documentFolders.emplace(document.uniqueId, uniqueId);
-                ++tree.documents;
+                tree.List(listed, {document.uniqueId, map, NamesOf(map)});
             }
         }
         return tree;

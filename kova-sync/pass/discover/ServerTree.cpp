@@ -110,13 +110,18 @@ void ListDocuments(Walk& walk, ServerFolder& folder, const std::string& shown) {
                    "raw_GetItemBasicProps", hr);
             continue;
         }
-        walk.tree.documentFolders.emplace(document.uniqueId, folder.uniqueId);
-        ++walk.tree.documents;
-        folder.documents.push_back(std::move(document));
+        walk.tree.List(folder, std::move(document));
     }
 }
 
 } // namespace
+
+void ServerTree::List(ServerFolder& folder, ListedDocument document) {
+    documentFolders.emplace(document.uniqueId, folder.uniqueId);
+    ++documents;
+    folder.documentIndex.emplace(document.uniqueId, folder.documents.size());
+    folder.documents.push_back(std::move(document));
+}
 
 const ServerFolder* ServerTree::Folder(const std::wstring& uniqueId) const {
     const auto found = folders.find(uniqueId);
@@ -128,10 +133,8 @@ const ListedDocument* ServerTree::Document(const std::wstring& folder, const std
     if (in == nullptr) {
         return nullptr;
     }
-    const auto found =
-        std::find_if(in->documents.begin(), in->documents.end(),
-                     [&](const ListedDocument& document) { return document.uniqueId == uniqueId; });
-    return found == in->documents.end() ? nullptr : &*found;
+    const auto found = in->documentIndex.find(uniqueId);
+    return found == in->documentIndex.end() ? nullptr : &in->documents[found->second];
 }
 
 HRESULT ReadListedDocument(ILSSyncFilter2* filter, USHORT index, ListedDocument& document) {

@@ -35,7 +35,8 @@ struct ServerFolder {
     std::vector<std::wstring> listedNames;
     std::vector<std::wstring> subFolders; // UniqueIds, in listing order
     std::vector<ListedDocument> documents;
-    bool complete = true; // every row of its listing was read
+    std::map<std::wstring, std::size_t> documentIndex; // by UniqueId, into documents
+    bool complete = true;                              // every row of its listing was read
 };
 
 struct ServerTree {
@@ -48,6 +49,8 @@ struct ServerTree {
     std::vector<std::string> repeated;   // folders reached again below themselves, as shown
     unsigned documents = 0;              // rows listed
 
+    // Adds the document to the folder's listing, and the folder to those that list it.
+    void List(ServerFolder& folder, ListedDocument document);
     const ServerFolder* Folder(const std::wstring& uniqueId) const;
     const ListedDocument* Document(const std::wstring& folder, const std::wstring& uniqueId) const;
     // Whether any folder lists the document.

@@ -19,13 +19,9 @@ std::optional<std::wstring> DocumentOfContent(Propagation& run, const FolderAt& 
     if (onServer == nullptr) {
         return std::nullopt;
     }
-    std::set<std::wstring> known;
-    for (const JournalEntry& entry : pass.journal.Entries(folder.item.id)) {
-        known.insert(entry.uniqueId);
-    }
     std::vector<const ListedDocument*> candidates;
     for (const ListedDocument& listed : onServer->documents) {
-        if (known.count(listed.uniqueId) == 0) {
+        if (!pass.journal.HoldsDocument(folder.item.id, listed.uniqueId)) {
             candidates.push_back(&listed);
         }
     }

@@ -112,7 +112,7 @@ void OrderFollows(const PassContext& pass, const std::vector<FolderAt>& folders,
 } // namespace
 
 void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
-    Propagation run{pass, plan, server, {}, {}, {}};
+    Propagation run{pass, plan, server, {}, {}, {}, {}};
     ReleaseRememberedLocks(pass);
     {
         // What the scan learned of files that did not change: their inode, their time.

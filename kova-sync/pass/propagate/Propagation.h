@@ -9,6 +9,7 @@
 #include "kova-sync/pass/reconcile/Plan.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct Propagation {
     std::vector<FolderAt> folders;
     std::vector<SentUp> sentUp;
     std::vector<std::pair<std::int64_t, std::wstring>> remadeSources; // journal id, old folder
+    // A folder's listed documents by their names, made once (Sends.cpp).
+    std::map<int, std::multimap<std::string, const ListedDocument*>> listedByName;
 };
 
 void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server);

@@ -74,6 +74,26 @@ void TakeListed(Propagation& run, int folderIndex, const ListedDocument& listed,
 // The server's document of the file's name in the folder that holds its content: one a pass cut
 // short sent (pending), or a download it did not record. The file's journal entry is then made from
 // it, and nothing goes up.
+// The folder's listed documents by their names as listed (file name, title, local name), made once.
+const std::multimap<std::string, const ListedDocument*>& ListedByName(Propagation& run, int folderIndex) {
+    auto found = run.listedByName.find(folderIndex);
+    if (found != run.listedByName.end()) {
+        return found->second;
+    }
+    std::multimap<std::string, const ListedDocument*>& byName = run.listedByName[folderIndex];
+    if (const ServerFolder* onServer = run.server.Folder(run.folders[folderIndex].item.uniqueId)) {
+        for (const ListedDocument& listed : onServer->documents) {
+            const std::set<std::string> names{Platform::WideToUtf8(listed.listed.String(L"FileName")),
+                                              Platform::WideToUtf8(listed.listed.String(L"DisplayName")),
+                                              CandidateName(DisplayName(listed.listed), true)};
+            for (const std::string& name : names) {
+                byName.emplace(name, &listed);
+            }
+        }
+    }
+    return byName;
+}
+
 bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
                  const std::optional<PendingSend>& pending) {
     PassContext& pass = run.pass;
@@ -89,16 +109,12 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
                             "a row of the folder's listing cannot be read"};
     }
     const std::string& hash = pending ? pending->hash : file.content.hash;
-    std::set<std::wstring> known;
-    for (const JournalEntry& entry : pass.journal.Entries(folder.item.id)) {
-        known.insert(entry.uniqueId);
-    }
     // The document a cut-short pass stored and linked is known by its server file id: nothing comes
     // down to tell it.
     const bool byId = pending && !pending->serverId.empty();
     for (const ListedDocument& listed : onServer->documents) {
         if (byId && listed.listed.String(kServerFileId) == pending->serverId &&
-            known.count(listed.uniqueId) == 0) {
+            !pass.journal.HoldsDocument(folder.item.id, listed.uniqueId)) {
             std::optional<fs::path> copy;
             if (file.content.hash == hash) {
                 copy = Snapshot(pass, file, folder.Shown(file.name));
@@ -112,11 +128,10 @@ bool AdoptListed(Propagation& run, int folderIndex, const LocalFile& file,
             return true;
         }
     }
-    for (const ListedDocument& listed : onServer->documents) {
-        const std::set<std::string> names{Platform::WideToUtf8(listed.listed.String(L"FileName")),
-                                          Platform::WideToUtf8(listed.listed.String(L"DisplayName")),
-                                          CandidateName(DisplayName(listed.listed), true)};
-        if (known.count(listed.uniqueId) != 0 || names.count(file.name) == 0) {
+    const auto [first, last] = ListedByName(run, folderIndex).equal_range(file.name);
+    for (auto named = first; named != last; ++named) {
+        const ListedDocument& listed = *named->second;
+        if (pass.journal.HoldsDocument(folder.item.id, listed.uniqueId)) {
             continue;
         }
         fs::path copy;

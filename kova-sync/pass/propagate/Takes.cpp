@@ -50,12 +50,8 @@ void Download(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& folder = run.folders[step.folder];
     const bool isNew = step.document == 0;
-    if (isNew) {
-        for (const JournalEntry& entry : pass.journal.Entries(folder.item.id)) {
-            if (entry.uniqueId == step.uniqueId) {
-                return; // its file was paired with it in this pass
-            }
-        }
+    if (isNew && pass.journal.HoldsDocument(folder.item.id, step.uniqueId)) {
+        return; // its file was paired with it in this pass
     }
     JournalItem document =
         isNew ? JournalItem{{0, folder.item.id, false, step.uniqueId, step.name, std::nullopt, {}},
