@@ -12,6 +12,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace KovaSync {
 using nlohmann::json;
@@ -223,8 +225,29 @@ void DecodeProperties(const std::string& text, const MapRef& map) {
 
 std::string PropertyDigest(const MapRef& map) {
     std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : EncodeProperties(map)) {
-        hash = (hash ^ c) * 1099511628211ull;
+    const auto feed = [&hash](const void* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+        }
+    };
+    for (const Host::Property& property : map->Properties()) {
+        feed(property.name.data(), property.name.size() * sizeof(wchar_t));
+        const std::size_t type = property.value.index();
+        feed(&type, sizeof type);
+        std::visit(
+            [&feed](const auto& value) {
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, std::wstring>) {
+                    feed(value.data(), value.size() * sizeof(wchar_t));
+                } else if constexpr (std::is_same_v<Value, Host::DateValue>) {
+                    feed(&value.value, sizeof value.value);
+                } else if constexpr (std::is_same_v<Value, Host::CurrencyValue>) {
+                    feed(&value.scaled, sizeof value.scaled);
+                } else {
+                    feed(&value, sizeof value);
+                }
+            },
+            property.value);
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));

@@ -102,6 +102,7 @@ void ListSubFolders(Walk& walk, ServerFolder& folder, const std::string& shown,
 void ListDocuments(Walk& walk, ServerFolder& folder, const std::string& shown) {
     USHORT count = 0;
     Check(walk.filter->raw_GetItemCount(&count), "raw_GetItemCount");
+    folder.documents.reserve(count);
     for (USHORT index = 0; index < count; ++index) {
         ListedDocument document;
         const HRESULT hr = ReadListedDocument(walk.filter, index, document);
