@@ -71,19 +71,22 @@ bool FinishMove(PassContext& pass, const MapRef& source, JournalItem& document, 
     return true;
 }
 
+// The document is stored under its new folder and name, with what else the step changed, at once.
+void StoreMoved(PassContext& pass, JournalItem& document, std::int64_t folder, const std::string& name) {
+    document.localName = name;
+    Transaction transaction(pass.journal.database());
+    pass.journal.Move(document.id, folder, name);
+    pass.journal.Update(document);
+    transaction.Commit();
+}
+
 void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalItem& document,
                             const MapRef& work, const std::string& shown, bool moved) {
     PassContext& pass = run.pass;
     const FolderAt& to = run.folders[step.folder];
     const bool renamed = document.localName != step.name;
     document.map = work;
-    document.localName = step.name;
-    {
-        Transaction transaction(pass.journal.database());
-        pass.journal.Move(document.id, to.item.id, step.name);
-        pass.journal.Update(document);
-        transaction.Commit();
-    }
+    StoreMoved(pass, document, to.item.id, step.name);
     ++pass.summary.relocated;
     pass.console.Line(std::string(moved ? "  moved    " : "  renamed  ") + shown +
                       (moved ? " (moved on the server)" : ""));
@@ -176,17 +179,11 @@ void Relocate(Propagation& run, const DocumentStep& step) {
         }
     }
     document.map = work;
-    document.localName = step.name;
     document.local = file.local;
     if (copy) {
         document.content = file.content;
     }
-    {
-        Transaction transaction(pass.journal.database());
-        pass.journal.Move(document.id, to.item.id, step.name);
-        pass.journal.Update(document);
-        transaction.Commit();
-    }
+    StoreMoved(pass, document, to.item.id, step.name);
     ++pass.summary.relocated;
     if (sendsContent) {
         ++pass.summary.uploaded;
