@@ -2,7 +2,6 @@
 // back and the item properties the driver reads and writes.
 #pragma once
 
-#include "KOVASyncBasicsLib/SyncFilter.h"
 #include "Platform/ComUtil.h"
 #include "Platform/Utf.h"
 #include "kova-sync/plugin/FilterRecords.h"
@@ -48,11 +47,6 @@ inline MapRef UnchangedCopy(const MapRef& document) {
     MapRef work = CopyWithout(document, {kDocumentIssue, kUnchangedMarker});
     work->Set(kUnchangedMarker, LONG{1});
     return work;
-}
-
-// A change code of raw_HasChanges that says the server's copy changed since the last pass.
-inline bool ServerChanged(LONG change) {
-    return change != LSChange::None && change != LSChange::Local;
 }
 
 inline void Check(HRESULT hr, const char* call, const std::string& item = {}) {
