@@ -79,6 +79,12 @@ public:
     const PropertyValue* Find(std::wstring_view name) const;
     // Every property, ordered by name.
     std::vector<Property> Properties() const;
+    // Calls visit(name, value) for every property, ordered by name, without copying them.
+    template <class Visit> void ForEach(Visit&& visit) const {
+        for (const Entry& entry : properties_) {
+            visit(std::wstring_view(*entry.name), entry.value);
+        }
+    }
     // Whether both maps hold the same properties with the same types and values.
     bool HasSameProperties(const LSMemoryPropertyMap& other) const {
         return properties_ == other.properties_;

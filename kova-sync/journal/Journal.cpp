@@ -241,7 +241,9 @@ void Journal::Rebind(std::int64_t id, std::int64_t parent, const std::wstring& u
 }
 
 std::vector<JournalEntry> Journal::AllEntries() {
-    Statement all(db_, ("SELECT " + kEntryColumns + " FROM items ORDER BY id").c_str());
+    // From the index that holds every entry column: the stored maps are not read.
+    Statement all(
+        db_, ("SELECT " + kEntryColumns + " FROM items INDEXED BY items_entry_rows ORDER BY id").c_str());
     std::vector<JournalEntry> entries;
     while (all.Step()) {
         entries.push_back(ReadEntry(all));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -224,31 +225,46 @@ void DecodeProperties(const std::string& text, const MapRef& map) {
 }
 
 std::string PropertyDigest(const MapRef& map) {
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto feed = [&hash](const void* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    // Eight bytes at a time, each word multiplied in and folded: it tells whether a listing changed,
+    // it guards nothing.
+    std::uint64_t hash = 0x243F6A8885A308D3ull;
+    const auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
+    };
+    const auto feed = [&mix](const void* data, std::size_t size) {
+        mix(size);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (; size >= sizeof(std::uint64_t); size -= sizeof(std::uint64_t), bytes += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, sizeof word);
+            mix(word);
+        }
+        if (size != 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, size);
+            mix(word);
         }
     };
-    for (const Host::Property& property : map->Properties()) {
-        feed(property.name.data(), property.name.size() * sizeof(wchar_t));
-        const std::size_t type = property.value.index();
+    map->ForEach([&feed](std::wstring_view name, const Host::PropertyValue& value) {
+        feed(name.data(), name.size() * sizeof(wchar_t));
+        const std::size_t type = value.index();
         feed(&type, sizeof type);
         std::visit(
-            [&feed](const auto& value) {
-                using Value = std::decay_t<decltype(value)>;
+            [&feed](const auto& held) {
+                using Value = std::decay_t<decltype(held)>;
                 if constexpr (std::is_same_v<Value, std::wstring>) {
-                    feed(value.data(), value.size() * sizeof(wchar_t));
+                    feed(held.data(), held.size() * sizeof(wchar_t));
                 } else if constexpr (std::is_same_v<Value, Host::DateValue>) {
-                    feed(&value.value, sizeof value.value);
+                    feed(&held.value, sizeof held.value);
                 } else if constexpr (std::is_same_v<Value, Host::CurrencyValue>) {
-                    feed(&value.scaled, sizeof value.scaled);
+                    feed(&held.scaled, sizeof held.scaled);
                 } else {
-                    feed(&value, sizeof value);
+                    feed(&held, sizeof held);
                 }
             },
-            property.value);
-    }
+            value);
+    });
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;

@@ -10,7 +10,7 @@
 namespace KovaSync {
 
 std::string EncodeProperties(const MapRef& map);
-// A short digest of the map's properties (64-bit FNV-1a of their names, types and values, hexadecimal),
+// A short digest of the map's properties (64 bits of their names, types and values, hexadecimal),
 // the same for equal maps from one run to the next.
 std::string PropertyDigest(const MapRef& map);
 // Adds the properties of the text to the map; throws std::runtime_error for text that is not such

@@ -18,7 +18,7 @@ std::string ConflictName(const std::string& name, std::time_t when, unsigned num
 
 bool IsConflictName(const std::string& name) {
     static const std::regex mark(R"( \(conflict \d{4}-\d{2}-\d{2} \d{4}( \d+)?\)(\.[^.]*)?$)");
-    return std::regex_search(name, mark);
+    return name.find(" (conflict ") != std::string::npos && std::regex_search(name, mark);
 }
 
 } // namespace KovaSync

@@ -5,12 +5,15 @@
 #include "kova-sync/pass/MassDeletion.h"
 #include "kova-sync/pass/PassReport.h"
 #include "kova-sync/pass/discover/LocalTree.h"
+#include "kova-sync/pass/discover/QuietRows.h"
 #include "kova-sync/pass/discover/ServerTree.h"
 #include "kova-sync/pass/propagate/Propagation.h"
 #include "kova-sync/pass/reconcile/Reconcile.h"
 #include "kova-sync/plugin/HostCalls.h"
 
+#include <future>
 #include <map>
+#include <unordered_map>
 
 namespace KovaSync {
 namespace {
@@ -55,7 +58,14 @@ std::vector<JournalEntry> Baseline(Journal& journal) {
 
 // A file whose size and time are those the journal stored for its inode keeps the stored hash.
 KnownContent KnownByInode(const std::vector<JournalEntry>& base) {
-    auto known = std::make_shared<std::map<std::pair<std::int64_t, std::int64_t>, ContentState>>();
+    struct ByInode {
+        std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& at) const {
+            return std::hash<std::int64_t>()(at.second * 31 + at.first);
+        }
+    };
+    auto known =
+        std::make_shared<std::unordered_map<std::pair<std::int64_t, std::int64_t>, ContentState, ByInode>>();
+    known->reserve(base.size());
     for (const JournalEntry& entry : base) {
         if (!entry.isFolder && entry.content && entry.local.known()) {
             (*known)[{entry.local.device, entry.local.inode}] = *entry.content;
@@ -94,9 +104,15 @@ StoredFolder StoredFolders(Journal& journal, const std::vector<JournalEntry>& ba
 PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRules& rules) {
     const std::int64_t documentsBefore = pass.journal.CountDocuments();
     const std::vector<JournalEntry> base = Baseline(pass.journal);
-    const LocalTree local = ScanMirror(pass.mirror.root(), rules, KnownByInode(base));
+    // The mirror is scanned while the server lists the main folder: the first row waits for the scan.
+    const std::shared_future<LocalTree> scan =
+        std::async(std::launch::async, [&pass, &rules, known = KnownByInode(base)] {
+            return ScanMirror(pass.mirror.root(), rules, known);
+        }).share();
     const ServerTree server =
-        DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base));
+        DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base),
+                       QuietRows(base, [&scan]() -> const LocalTree& { return scan.get(); }));
+    const LocalTree& local = scan.get();
     const LocalOnlyNames localOnly = LocalOnlyNames::FromFile(pass.mirror.LocalOnlyFile());
     Plan plan =
         Reconcile(base, local, server,

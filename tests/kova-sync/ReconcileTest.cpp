@@ -251,7 +251,7 @@ public:
             listed.complete = folder.complete;
             for (const DocumentThere& document : folder.documents) {
                 const MapRef map = Listing(document);
-                tree.List(listed, {document.uniqueId, map, NamesOf(map)});
+                tree.List(listed, {document.uniqueId, map, NamesOf(map), PropertyDigest(map)});
             }
         }
         return tree;

@@ -2,6 +2,7 @@
 
 #include "Host/ShutdownInformer.h"
 #include "Platform/Utf.h"
+#include "kova-sync/journal/PropertyCodec.h"
 #include "kova-sync/mirror/LocalNames.h"
 #include "kova-sync/pass/PassInterrupted.h"
 #include "kova-sync/pass/discover/LocalTree.h"
@@ -47,6 +48,7 @@ struct Walk {
     ILSSyncFilter2* filter;
     Host::LSShutdownInformer* informer;
     const StoredFolder& stored;
+    const QuietRow& quiet;
     ServerTree& tree;
     Visited visited;
 };
@@ -105,7 +107,10 @@ void ListDocuments(Walk& walk, ServerFolder& folder, const std::string& shown) {
     folder.documents.reserve(count);
     for (USHORT index = 0; index < count; ++index) {
         ListedDocument document;
-        const HRESULT hr = ReadListedDocument(walk.filter, index, document);
+        HRESULT hr = ReadRow(walk.filter, index, document);
+        if (SUCCEEDED(hr) && !walk.quiet(folder.uniqueId, document)) {
+            hr = ReadWrittenProperties(walk.filter, index, document);
+        }
         if (FAILED(hr)) {
             Failed(walk, folder, JoinShown(shown, "document " + std::to_string(index + 1)),
                    "raw_GetItemBasicProps", hr);
@@ -118,7 +123,7 @@ void ListDocuments(Walk& walk, ServerFolder& folder, const std::string& shown) {
 } // namespace
 
 void ServerTree::List(ServerFolder& folder, ListedDocument document) {
-    documentFolders.emplace(document.uniqueId, folder.uniqueId);
+    documentFolders_.reset();
     ++documents;
     folder.documentIndex.emplace(document.uniqueId, folder.documents.size());
     folder.documents.push_back(std::move(document));
@@ -127,6 +132,29 @@ void ServerTree::List(ServerFolder& folder, ListedDocument document) {
 const ServerFolder* ServerTree::Folder(const std::wstring& uniqueId) const {
     const auto found = folders.find(uniqueId);
     return found == folders.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::wstring>* ServerTree::FoldersListing(const std::wstring& uniqueId) const {
+    if (!documentFolders_) {
+        documentFolders_.emplace();
+        std::set<const ServerFolder*> seen;
+        std::deque<const ServerFolder*> next{Folder(root)};
+        while (!next.empty()) {
+            const ServerFolder* folder = next.front();
+            next.pop_front();
+            if (folder == nullptr || !seen.insert(folder).second) {
+                continue;
+            }
+            for (const ListedDocument& document : folder->documents) {
+                (*documentFolders_)[document.uniqueId].push_back(folder->uniqueId);
+            }
+            for (const std::wstring& child : folder->subFolders) {
+                next.push_back(Folder(child));
+            }
+        }
+    }
+    const auto found = documentFolders_->find(uniqueId);
+    return found == documentFolders_->end() ? nullptr : &found->second;
 }
 
 const ListedDocument* ServerTree::Document(const std::wstring& folder, const std::wstring& uniqueId) const {
@@ -139,22 +167,35 @@ const ListedDocument* ServerTree::Document(const std::wstring& folder, const std
 }
 
 HRESULT ReadListedDocument(ILSSyncFilter2* filter, USHORT index, ListedDocument& document) {
-    HRESULT hr = filter->raw_GetItemBasicProps(index, document.listed.get());
-    MapRef written;
-    if (SUCCEEDED(hr)) {
-        hr = filter->raw_SetItemProperties(index, written.get());
+    const HRESULT hr = ReadRow(filter, index, document);
+    return FAILED(hr) ? hr : ReadWrittenProperties(filter, index, document);
+}
+
+HRESULT ReadRow(ILSSyncFilter2* filter, USHORT index, ListedDocument& document) {
+    const HRESULT hr = filter->raw_GetItemBasicProps(index, document.listed.get());
+    if (FAILED(hr)) {
+        return hr;
     }
+    document.uniqueId = document.listed.String(kUniqueId);
+    document.digest = PropertyDigest(document.listed);
+    document.whole = false;
+    return S_OK;
+}
+
+HRESULT ReadWrittenProperties(ILSSyncFilter2* filter, USHORT index, ListedDocument& document) {
+    MapRef written;
+    const HRESULT hr = filter->raw_SetItemProperties(index, written.get());
     if (FAILED(hr)) {
         return hr;
     }
     document.names = NamesOf(document.listed);
-    for (const Host::Property& property : written->Properties()) {
-        document.listed->Set(property.name, property.value);
-        document.names.push_back(property.name);
-    }
+    written->ForEach([&document](std::wstring_view name, const Host::PropertyValue& value) {
+        document.listed->Set(name, value);
+        document.names.emplace_back(name);
+    });
     std::sort(document.names.begin(), document.names.end());
     document.names.erase(std::unique(document.names.begin(), document.names.end()), document.names.end());
-    document.uniqueId = document.listed.String(kUniqueId);
+    document.whole = true;
     return S_OK;
 }
 
@@ -166,9 +207,7 @@ void BindFolder(ILSSyncFilter2* filter, const MapRef& folder) {
 
 std::vector<std::wstring> NamesOf(const MapRef& map) {
     std::vector<std::wstring> names;
-    for (const Host::Property& property : map->Properties()) {
-        names.push_back(property.name);
-    }
+    map->ForEach([&names](std::wstring_view name, const Host::PropertyValue&) { names.emplace_back(name); });
     return names;
 }
 
@@ -191,9 +230,9 @@ void TakeListing(const MapRef& listed, const std::vector<std::wstring>& listedNa
 }
 
 ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer,
-                          const MapRef& mainFolder, const StoredFolder& stored) {
+                          const MapRef& mainFolder, const StoredFolder& stored, const QuietRow& quiet) {
     ServerTree tree;
-    Walk walk{filter, informer, stored, tree, {}};
+    Walk walk{filter, informer, stored, quiet, tree, {}};
     tree.root = mainFolder.String(kUniqueId);
     ServerFolder& main = tree.folders[tree.root];
     main.uniqueId = tree.root;

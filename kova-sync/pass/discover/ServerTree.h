@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Host {
@@ -23,8 +24,12 @@ namespace KovaSync {
 
 struct ListedDocument {
     std::wstring uniqueId;
-    MapRef listed;                   // the row's properties and those the filter writes from it
-    std::vector<std::wstring> names; // the names of those properties
+    MapRef listed;                   // the row's properties and, when whole, those the filter writes from it
+    std::vector<std::wstring> names; // whole: the names of those properties
+    std::string digest;              // of the row's own properties (PropertyDigest)
+    // Whether the properties the filter writes from the row were read too. A row the journal holds
+    // as it is, with its file unchanged here, is read without them: nothing of the pass needs them.
+    bool whole = true;
 };
 
 struct ServerFolder {
@@ -35,15 +40,13 @@ struct ServerFolder {
     std::vector<std::wstring> listedNames;
     std::vector<std::wstring> subFolders; // UniqueIds, in listing order
     std::vector<ListedDocument> documents;
-    std::map<std::wstring, std::size_t> documentIndex; // by UniqueId, into documents
-    bool complete = true;                              // every row of its listing was read
+    std::unordered_map<std::wstring, std::size_t> documentIndex; // by UniqueId, into documents
+    bool complete = true;                                        // every row of its listing was read
 };
 
 struct ServerTree {
     std::wstring root;
     std::map<std::wstring, ServerFolder> folders;
-    // The folders that list a document, by its UniqueId.
-    std::multimap<std::wstring, std::wstring> documentFolders;
     bool complete = true;                // every listing was read whole
     std::vector<HostCallError> failures; // the rows and folders that could not be read
     std::vector<std::string> repeated;   // folders reached again below themselves, as shown
@@ -53,21 +56,35 @@ struct ServerTree {
     void List(ServerFolder& folder, ListedDocument document);
     const ServerFolder* Folder(const std::wstring& uniqueId) const;
     const ListedDocument* Document(const std::wstring& folder, const std::wstring& uniqueId) const;
+    // The folders (UniqueIds) that list the document, in the order they were listed; null when none
+    // does. Indexed on first use: a pass in which every document is where it was never asks.
+    const std::vector<std::wstring>* FoldersListing(const std::wstring& uniqueId) const;
     // Whether any folder lists the document.
-    bool Lists(const std::wstring& uniqueId) const { return documentFolders.count(uniqueId) != 0; }
+    bool Lists(const std::wstring& uniqueId) const { return FoldersListing(uniqueId) != nullptr; }
+
+private:
+    mutable std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> documentFolders_;
 };
 
 // The stored map and listed names of a folder the journal knows, by UniqueId.
 using StoredFolder = std::function<std::optional<std::pair<MapRef, std::optional<std::vector<std::wstring>>>>(
     const std::wstring& uniqueId)>;
 
+// Whether the row (its own properties read) of the folder (UniqueId) is one the journal holds as it
+// is, with its file unchanged here: the properties the filter writes from it are not read.
+using QuietRow = std::function<bool(const std::wstring& folder, const ListedDocument& row)>;
+
 // Lists the tree below the main folder. Throws HostCallError when the main folder cannot be listed,
 // and PassInterrupted when the user stops the pass.
 ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer,
-                          const MapRef& mainFolder, const StoredFolder& stored);
+                          const MapRef& mainFolder, const StoredFolder& stored, const QuietRow& quiet);
 
 // Reads the row of the bound folder's listing, with the properties the filter writes from it.
 HRESULT ReadListedDocument(ILSSyncFilter2* filter, USHORT index, ListedDocument& document);
+// Reads the row's own properties only: not whole.
+HRESULT ReadRow(ILSSyncFilter2* filter, USHORT index, ListedDocument& document);
+// Adds what the filter writes from the row, read with ReadRow: whole.
+HRESULT ReadWrittenProperties(ILSSyncFilter2* filter, USHORT index, ListedDocument& document);
 
 // Binds the folder: the filter's listing calls are about it until the next bind.
 void BindFolder(ILSSyncFilter2* filter, const MapRef& folder);

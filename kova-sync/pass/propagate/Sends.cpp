@@ -166,6 +166,13 @@ std::wstring LoginUser() {
     return user ? user->text : L"";
 }
 
+// The document's properties as the server lists them now (its row is read whole when its file
+// changed here), else as the journal has them.
+const MapRef& OnServerNow(const Propagation& run, const FolderAt& folder, const JournalItem& document) {
+    const ListedDocument* listed = run.server.Document(folder.item.uniqueId, document.uniqueId);
+    return listed != nullptr && listed->whole ? listed->listed : document.map;
+}
+
 // The document a pass cut short stored but did not put in its folder (its id is on the pending row):
 // linked into the folder by id, not sent again. The file's journal entry is made from it.
 void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& pending) {
@@ -273,7 +280,8 @@ void Upload(Propagation& run, const DocumentStep& step) {
                            "; it is sent again when it changes");
         return;
     }
-    if (IsReadOnlyOnServer(document.map)) {
+    const MapRef& onServer = OnServerNow(run, folder, document);
+    if (IsReadOnlyOnServer(onServer)) {
         Refused(pass, document, shown, "the new version", "the document is read-only on the server",
                 file.content.hash);
         return;
@@ -289,7 +297,7 @@ void Upload(Propagation& run, const DocumentStep& step) {
     // journal keeps it for the next pass to release. A lock the document had before (the user's own
     // checkout) is not the upload's to release.
     const std::int64_t lockRow =
-        document.map.String(kCheckoutUser).empty()
+        onServer.String(kCheckoutUser).empty()
             ? pass.pending.RecordLock(folder.item.id, document.id, document.localName)
             : 0;
     const SendResult result = pass.host.Update(folder.item.map, *copy, document.localName, work);

@@ -1,7 +1,6 @@
 // What changed on the server comes down: a new or changed document's version into its file's place,
 // a listing's new properties into the journal, a deletion onto the local file. And the documents that
 // went up in this pass take the listing's row of their folder, read again once they are there.
-#include "kova-sync/journal/PropertyCodec.h"
 #include "kova-sync/mirror/FileState.h"
 #include "kova-sync/pass/propagate/Propagation.h"
 
@@ -31,7 +30,7 @@ MapRef TakeRow(JournalItem& document, const ListedDocument& row, bool isNew) {
         work->Set(kUnchangedMarker, LONG{1});
     }
     TakeListing(row.listed, row.names, work, document.listedNames);
-    document.listingDigest = PropertyDigest(row.listed);
+    document.listingDigest = row.digest;
     return work;
 }
 

@@ -1,13 +1,15 @@
 #include "kova-sync/pass/reconcile/Reconcile.h"
 
 #include "Platform/Utf.h"
-#include "kova-sync/journal/PropertyCodec.h"
 #include "kova-sync/mirror/LocalNames.h"
 #include "kova-sync/pass/reconcile/LocalMatch.h"
 #include "kova-sync/plugin/HostCalls.h"
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace KovaSync {
 namespace {
@@ -365,7 +367,7 @@ private:
         if (!onServer.complete) {
             return false;
         }
-        std::map<std::wstring, const JournalEntry*> known;
+        std::unordered_map<std::wstring_view, const JournalEntry*> known;
         const auto children = base_.children.find(entry.id);
         if (children != base_.children.end()) {
             for (const JournalEntry* child : children->second) {
@@ -416,9 +418,9 @@ private:
     // The folder whose server side lists the document now, other than where the journal has it, and
     // whose journal entry holds no document of that UniqueId: the document moved there on the server.
     int MovedOnServer(const JournalEntry& document) const {
-        const auto [first, last] = server_.documentFolders.equal_range(document.uniqueId);
-        for (auto folder = first; folder != last; ++folder) {
-            const auto index = byServer_.find(folder->second);
+        const std::vector<std::wstring>* listing = server_.FoldersListing(document.uniqueId);
+        for (const std::wstring& folder : listing == nullptr ? std::vector<std::wstring>() : *listing) {
+            const auto index = byServer_.find(folder);
             if (index == byServer_.end()) {
                 continue;
             }
@@ -531,7 +533,7 @@ private:
                 Follow(document, here, at, serverChanged);
             } else if (serverChanged) {
                 plan_.steps.push_back(Step(Kind::Download, at, document));
-            } else if (document.listingDigest != PropertyDigest(listed->listed)) {
+            } else if (document.listingDigest != listed->digest) {
                 plan_.steps.push_back(Step(Kind::Record, at, document));
             }
             break;
@@ -674,15 +676,17 @@ private:
             if (onServer == nullptr) {
                 continue;
             }
-            std::set<std::wstring> known;
+            std::unordered_set<std::wstring_view> known;
             const auto children = base_.children.find(folder.journalId);
             if (folder.journalId != 0 && children != base_.children.end()) {
+                known.reserve(children->second.size());
                 for (const JournalEntry* child : children->second) {
                     known.insert(child->uniqueId);
                 }
             }
             for (const ListedDocument& document : onServer->documents) {
-                if (known.count(document.uniqueId) != 0 || claimed_.count({document.uniqueId, index}) != 0) {
+                if (known.count(document.uniqueId) != 0 ||
+                    (!claimed_.empty() && claimed_.count({document.uniqueId, index}) != 0)) {
                     continue;
                 }
                 DocumentStep step{Kind::Download};
