@@ -171,6 +171,14 @@ JournalItem Journal::Load(const JournalEntry& entry) {
     return std::move(*item);
 }
 
+JournalItem Journal::Load(std::int64_t id) {
+    std::optional<JournalItem> item = Find(id);
+    if (!item) {
+        throw SqliteError("journal: entry " + std::to_string(id) + " is no longer stored");
+    }
+    return std::move(*item);
+}
+
 std::vector<JournalEntry> Journal::Entries(std::int64_t folderId) {
     entries_.Reset();
     entries_.Bind(1, folderId);

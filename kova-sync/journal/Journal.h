@@ -79,6 +79,7 @@ public:
     std::optional<JournalItem> Find(std::int64_t id);
     // The entry with its map; throws SqliteError when the entry is no longer stored.
     JournalItem Load(const JournalEntry& entry);
+    JournalItem Load(std::int64_t id);
     // The folders and documents stored under the folder, in the order they were stored.
     std::vector<JournalEntry> Entries(std::int64_t folderId);
 

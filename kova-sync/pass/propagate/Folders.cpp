@@ -30,7 +30,7 @@ std::int64_t RecordSent(PassContext& pass, const JournalItem& item, std::optiona
 // for the new title, which it may not give (the folder then keeps its title there).
 void KeepSynced(Propagation& run, FolderAt& at, const PlanFolder& folder) {
     PassContext& pass = run.pass;
-    at.item = pass.journal.Load(*pass.journal.Find(folder.journalId));
+    at.item = pass.journal.Load(folder.journalId);
     if (const ServerFolder* onServer = run.server.Folder(folder.uniqueId); onServer && folder.parent >= 0) {
         at.item.map = onServer->map;
         at.item.listedNames = onServer->listedNames;
@@ -173,7 +173,7 @@ void Remake(Propagation& run, FolderAt& at, const FolderAt& parent, const PlanFo
     } else {
         return;
     }
-    at.item = pass.journal.Load(*pass.journal.Find(folder.journalId));
+    at.item = pass.journal.Load(folder.journalId);
     at.item.map = target;
     at.ready = true;
     if (source != nullptr) {

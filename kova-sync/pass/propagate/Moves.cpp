@@ -94,7 +94,7 @@ void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalI
     if (!renamed) {
         return;
     }
-    JournalItem current = pass.journal.Load(*pass.journal.Find(document.id));
+    JournalItem current = pass.journal.Load(document.id);
     MapRef renaming = UnchangedCopy(current.map);
     pass.listing.Bind(to.item.map);
     const SendResult result =
@@ -116,7 +116,7 @@ void RenameAfterTheVersions(Propagation& run, const DocumentStep& step, JournalI
 void Relocate(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& to = run.folders[step.folder];
-    JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    JournalItem document = pass.journal.Load(step.document);
     const LocalFile& file = *step.file;
     const std::string oldShown = JoinShown(step.fromPath, document.localName);
     const std::string newShown = to.Shown(step.name);
@@ -208,7 +208,7 @@ void Relocate(Propagation& run, const DocumentStep& step) {
 void Follow(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& to = run.folders[step.folder];
-    JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    JournalItem document = pass.journal.Load(step.document);
     const std::string fileName = step.file ? step.file->name : document.localName;
     const fs::path from = pass.PathOf(step.fromPath) / fileName;
     const fs::path target = pass.PathOf(to.path) / step.name;

@@ -1,6 +1,7 @@
 #include "kova-sync/pass/propagate/Propagation.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace KovaSync {
 namespace {
@@ -19,15 +20,16 @@ int Phase(Kind kind) {
     case Kind::Adopt:
     case Kind::KeepAside:
         return 1;
-    case Kind::Download:
     case Kind::Record:
-    case Kind::Forget:
         return 2;
+    case Kind::Download:
+    case Kind::Forget:
+        return 3;
     case Kind::Delete:
     case Kind::Remove:
-        return 3;
+        return 4;
     }
-    return 3;
+    return 4;
 }
 
 void Run(Propagation& run, const DocumentStep& step) {
@@ -134,9 +136,17 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
         return Phase(a->kind) < Phase(b->kind);
     });
     OrderFollows(pass, run.folders, steps);
+    // The listings recorded (nothing is sent for them) go into the journal in one transaction.
+    std::optional<Transaction> recording;
     for (std::size_t done = 0; done < steps.size(); ++done) {
         const DocumentStep* step = steps[done];
         pass.console.Progress(done, steps.size());
+        if (step->kind == Kind::Record && !recording) {
+            recording.emplace(pass.journal.database());
+        } else if (step->kind != Kind::Record && recording) {
+            recording->Commit();
+            recording.reset();
+        }
         const FolderAt* folder = step->folder >= 0 ? &run.folders[step->folder] : nullptr;
         if (folder != nullptr && !folder->ready) {
             continue; // its folder could not be made: it waits for the next pass
@@ -144,6 +154,9 @@ void Propagate(PassContext& pass, const Plan& plan, const ServerTree& server) {
         const std::string shown =
             folder != nullptr ? folder->Shown(step->name) : JoinShown(step->fromPath, step->name);
         pass.ForItem(shown, MapRef(), kDocumentIssue, [&] { Run(run, *step); });
+    }
+    if (recording) {
+        recording->Commit();
     }
     LinkLeftOver(run);
     RecordSentUp(run);

@@ -265,7 +265,7 @@ void LinkLeftOver(Propagation& run) {
 void Upload(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& folder = run.folders[step.folder];
-    JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    JournalItem document = pass.journal.Load(step.document);
     const std::string shown = folder.Shown(document.localName);
     const LocalFile& file = *step.file;
     if (pass.options.downloadOnly) {
@@ -347,7 +347,7 @@ void Upload(Propagation& run, const DocumentStep& step) {
 void Merge(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& folder = run.folders[step.folder];
-    const JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    const JournalItem document = pass.journal.Load(step.document);
     fs::path copy;
     const std::string server = ServerContent(pass, folder.item.map, document.uniqueId, copy);
     if (server == step.file->content.hash) {
@@ -449,7 +449,7 @@ void Send(Propagation& run, const DocumentStep& step) {
 void Delete(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& folder = run.folders[step.folder];
-    const JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    const JournalItem document = pass.journal.Load(step.document);
     const std::string shown = folder.Shown(document.localName);
     const ListedDocument* listed = run.server.Document(folder.item.uniqueId, document.uniqueId);
     if (listed != nullptr && !listed->listed.String(kCheckoutUser).empty()) {

@@ -56,7 +56,7 @@ void Download(Propagation& run, const DocumentStep& step) {
         isNew ? JournalItem{{0, folder.item.id, false, step.uniqueId, step.name, std::nullopt, {}},
                             MapRef(),
                             std::nullopt}
-              : pass.journal.Load(*pass.journal.Find(step.document));
+              : pass.journal.Load(step.document);
     const std::string shown = folder.Shown(document.localName);
     if (!step.why.empty()) {
         ++pass.summary.failed;
@@ -116,7 +116,7 @@ MapRef TakeCurrentListing(PassContext& pass, const MapRef& folder, JournalItem& 
 
 void Record(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
-    JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    JournalItem document = pass.journal.Load(step.document);
     Store(pass, document, TakeCurrentListing(pass, run.folders[step.folder].item.map, document), false);
 }
 
@@ -168,7 +168,7 @@ void RemoveDocumentFile(PassContext& pass, const JournalEntry& document, const f
 void Remove(Propagation& run, const DocumentStep& step) {
     PassContext& pass = run.pass;
     const FolderAt& folder = run.folders[step.folder];
-    const JournalItem document = pass.journal.Load(*pass.journal.Find(step.document));
+    const JournalItem document = pass.journal.Load(step.document);
     if (IsDeletedOnServer(pass, document)) {
         RemoveDocumentFile(pass, document, pass.PathOf(folder.path) / document.localName,
                            folder.Shown(document.localName));
