@@ -103,16 +103,17 @@ StoredFolder StoredFolders(Journal& journal, const std::vector<JournalEntry>& ba
 
 PassSummary RunPhases(PassContext& pass, const JournalItem& main, const FileRules& rules) {
     const std::int64_t documentsBefore = pass.journal.CountDocuments();
-    const std::vector<JournalEntry> base = Baseline(pass.journal);
-    // The mirror is scanned while the server lists the main folder: the first row waits for the scan.
-    const std::shared_future<LocalTree> scan =
-        std::async(std::launch::async, [&pass, &rules, known = KnownByInode(base)] {
-            return ScanMirror(pass.mirror.root(), rules, known);
-        }).share();
-    const ServerTree server =
-        DiscoverServer(pass.filter, pass.informer, main.map, StoredFolders(pass.journal, base),
-                       QuietRows(base, [&scan]() -> const LocalTree& { return scan.get(); }));
-    const LocalTree& local = scan.get();
+    // The journal is read and the mirror scanned while the server lists the main folder; nothing here
+    // uses the journal until they are done.
+    std::future<std::pair<std::vector<JournalEntry>, LocalTree>> here = std::async(std::launch::async, [&] {
+        std::vector<JournalEntry> entries = Baseline(pass.journal);
+        LocalTree scanned = ScanMirror(pass.mirror.root(), rules, KnownByInode(entries));
+        return std::make_pair(std::move(entries), std::move(scanned));
+    });
+    BindFolder(pass.filter, main.map);
+    const auto [base, local] = here.get();
+    const ServerTree server = DiscoverServer(pass.filter, pass.informer, main.map,
+                                             StoredFolders(pass.journal, base), QuietRows(base, local));
     const LocalOnlyNames localOnly = LocalOnlyNames::FromFile(pass.mirror.LocalOnlyFile());
     Plan plan =
         Reconcile(base, local, server,

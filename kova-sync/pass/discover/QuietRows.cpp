@@ -64,9 +64,9 @@ SyncedDocuments Index(const std::vector<JournalEntry>& entries) {
 
 } // namespace
 
-QuietRow QuietRows(const std::vector<JournalEntry>& entries, std::function<const LocalTree&()> local) {
+QuietRow QuietRows(const std::vector<JournalEntry>& entries, const LocalTree& local) {
     auto documents = std::make_shared<const SyncedDocuments>(Index(entries));
-    return [documents, local = std::move(local)](const std::wstring& folder, const ListedDocument& row) {
+    return [documents, &local](const std::wstring& folder, const ListedDocument& row) {
         const auto inFolder = documents->find(folder);
         if (inFolder == documents->end()) {
             return false;
@@ -80,7 +80,7 @@ QuietRow QuietRows(const std::vector<JournalEntry>& entries, std::function<const
             !entry.content) {
             return false;
         }
-        const LocalFile* file = local().FindFile(found->second.directory, entry.localName);
+        const LocalFile* file = local.FindFile(found->second.directory, entry.localName);
         return file != nullptr && file->unreadable.empty() && file->content.SameSizeAndTime(*entry.content);
     };
 }

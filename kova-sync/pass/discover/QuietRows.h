@@ -8,13 +8,11 @@
 #include "kova-sync/pass/discover/LocalTree.h"
 #include "kova-sync/pass/discover/ServerTree.h"
 
-#include <functional>
 #include <vector>
 
 namespace KovaSync {
 
-// The test for the journal's entries and the scanned mirror, which local gives when first asked (the
-// mirror may still be being scanned when the test is made); it keeps a reference to the entries.
-QuietRow QuietRows(const std::vector<JournalEntry>& entries, std::function<const LocalTree&()> local);
+// The test for the journal's entries and the scanned mirror; it keeps a reference to the mirror's.
+QuietRow QuietRows(const std::vector<JournalEntry>& entries, const LocalTree& local);
 
 } // namespace KovaSync

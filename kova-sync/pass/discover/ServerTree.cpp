@@ -249,7 +249,9 @@ ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* info
         ServerFolder& folder = tree.folders.at(uniqueId);
         ForgetFilterErrors();
         try {
-            BindFolder(filter, folder.map);
+            if (uniqueId != tree.root) {
+                BindFolder(filter, folder.map);
+            }
             ListSubFolders(walk, folder, shown, next);
             ListDocuments(walk, folder, shown);
         } catch (HostCallError& error) {

@@ -74,8 +74,8 @@ using StoredFolder = std::function<std::optional<std::pair<MapRef, std::optional
 // is, with its file unchanged here: the properties the filter writes from it are not read.
 using QuietRow = std::function<bool(const std::wstring& folder, const ListedDocument& row)>;
 
-// Lists the tree below the main folder. Throws HostCallError when the main folder cannot be listed,
-// and PassInterrupted when the user stops the pass.
+// Lists the tree below the main folder, which the caller bound (BindFolder). Throws HostCallError when
+// the main folder cannot be listed, and PassInterrupted when the user stops the pass.
 ServerTree DiscoverServer(ILSSyncFilter2* filter, Host::LSShutdownInformer* informer,
                           const MapRef& mainFolder, const StoredFolder& stored, const QuietRow& quiet);
 

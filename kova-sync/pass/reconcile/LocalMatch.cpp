@@ -21,7 +21,7 @@ bool EditedSince(const ContentState& synced, const LocalFile& file) {
 
 Base::Base(const std::vector<JournalEntry>& entries) {
     for (const JournalEntry& entry : entries) {
-        byId[entry.id] = &entry;
+        byId.emplace_hint(byId.end(), entry.id, &entry); // entries come in id order
         if (entry.parent) {
             children[*entry.parent].push_back(&entry);
         } else if (entry.isFolder) {
@@ -36,6 +36,7 @@ std::string ParentPath(const std::string& path) {
 }
 
 LocalMatch::LocalMatch(const Base& base, const LocalTree& tree) : base_(base), tree_(tree) {
+    documents_.reserve(base.byId.size());
     MatchFolders();
     MatchDocuments();
 }

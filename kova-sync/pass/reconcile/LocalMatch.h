@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace KovaSync {
@@ -71,7 +72,7 @@ private:
     const Base& base_;
     const LocalTree& tree_;
     std::map<std::int64_t, FolderHere> folders_;
-    std::map<std::int64_t, DocumentHere> documents_;
+    std::unordered_map<std::int64_t, DocumentHere> documents_;
     std::set<std::string> claimedDirectories_;
     std::set<std::pair<std::string, std::string>> claimedFiles_;
     std::vector<std::pair<std::int64_t, LocalIdentity>> identities_;
