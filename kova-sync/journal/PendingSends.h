@@ -31,6 +31,8 @@ struct PendingSend {
     std::int64_t size = 0;            // documents: the content sent
     std::string hash;                 // SHA-256, hexadecimal
     std::wstring serverId;            // documents: the server file id once the server stored it
+    // When the row was recorded, in seconds since 1970 (UTC); none for a row of an earlier journal.
+    std::optional<std::int64_t> recorded;
 };
 
 class PendingSends {
@@ -38,8 +40,8 @@ public:
     // Makes the table when the journal has none yet.
     explicit PendingSends(Database& db);
 
-    // Records the send, committed at once, in place of an earlier row for the same name or document;
-    // gives the row's id.
+    // Records the send with the time, committed at once, in place of an earlier row for the same name
+    // or document; gives the row's id.
     std::int64_t Record(PendingSend::Kind kind, std::int64_t folder, std::optional<std::int64_t> item,
                         const std::string& localName, const std::optional<ContentState>& content);
     // The row left for that name in that folder.
