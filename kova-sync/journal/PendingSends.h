@@ -7,8 +7,9 @@
 // A new document is two requests: the document is stored, then linked into its folder. The server
 // file id of the stored document is noted on its row as soon as the filter writes it (before the
 // link), so a pass cut short between the two leaves the next one a document to link, not to send
-// again. A lock a new version's upload may have left on the server is a row of its own until it is
-// known to be released.
+// again. A pass cut short while the server stored the document leaves a row without the id: the next
+// pass looks for the document by its title among those added since the row was recorded. A lock a new
+// version's upload may have left on the server is a row of its own until it is known to be released.
 #pragma once
 
 #include "kova-sync/journal/Journal.h"
