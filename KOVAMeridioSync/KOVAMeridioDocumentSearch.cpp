@@ -66,6 +66,10 @@ HRESULT KOVAMeridioSyncFilterImpl::raw_FindDocumentsByTitle(ILSPropertyMap* fold
             FAILED(bad)) {
             return bad;
         }
+        if (maximumHits < 0) {
+            LSDIAG_ERROR << "KOVAMeridioSyncFilterImpl::raw_FindDocumentsByTitle: negative maximum hits";
+            return E_INVALIDARG;
+        }
         LONG folderKind = MeridioObjectOther;
         LONG folderId = 0;
         ExtractUrlDetails(LSPropertyHelpers::getStrProp(folder, ItemProperty::MavistoFolderLocation, L""),

@@ -140,6 +140,18 @@ TEST_F(MeridioDocumentSearch, FailsWhenTheServerCannotTellWhatItNeeds) {
     }
 }
 
+TEST_F(MeridioDocumentSearch, ArgumentsAHostGetsWrongAreRefusedUnsent) {
+    BSTR hits = nullptr;
+    const _bstr_t title(L"Empty notes");
+    EXPECT_EQ(search->raw_FindDocumentsByTitle(nullptr, title, 10, &hits), E_INVALIDARG);
+    EXPECT_EQ(search->raw_FindDocumentsByTitle(host.folder.get(), title, 10, nullptr), E_POINTER);
+    EXPECT_EQ(search->raw_FindDocumentsByTitle(host.folder.get(), title, -1, &hits), E_INVALIDARG);
+    auto noLocation = NewMap();
+    EXPECT_EQ(search->raw_FindDocumentsByTitle(noLocation.get(), title, 10, &hits), E_INVALIDARG);
+    EXPECT_EQ(hits, nullptr);
+    EXPECT_TRUE(host.Actions().empty());
+}
+
 TEST_F(MeridioDocumentSearch, TheTitleOfAnUploadIsTheFileNameUpToItsLastDot) {
     const std::vector<std::pair<std::wstring, std::wstring>> cases = {
         {L"Budget Q1 & Q2.csv", L"Budget Q1 & Q2"},
