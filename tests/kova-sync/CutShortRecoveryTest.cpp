@@ -170,6 +170,7 @@ TEST_F(CutShortRecoveryTest, AKillBetweenStoringAndLinkingCostsNoSecondDocument)
     EXPECT_EQ(next.exitCode, 0) << Printed();
     EXPECT_THAT(next.out, HasSubstr("linked   fresh.txt"));
     EXPECT_EQ(CountAction(mark, "AddObject2"), 0u) << "not sent again";
+    EXPECT_EQ(CountAction(mark, "SearchDocuments"), 0u) << "the row names the document: nothing is searched";
     EXPECT_EQ(Count(ServerDocuments(1), "a fresh document"), 1u);
     EXPECT_TRUE(Unlinked().empty());
     ExpectQuietPass();
