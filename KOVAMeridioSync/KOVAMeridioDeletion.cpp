@@ -84,7 +84,8 @@ HRESULT KOVAMeridioSyncFilterImpl::DeleteFileRemote(const CStdStr<wchar_t>& remo
 
 HRESULT KOVAMeridioSyncFilterImpl::CountDocumentReferences(LONG documentId, const CStdStr<wchar_t>& query,
                                                            LONG& references) {
-    const CStdStr<wchar_t> body = MeridioDocumentDataRefPathsBody(documentId, true, false);
+    const CStdStr<wchar_t> body =
+        MeridioDocumentDataRefPathsBody(documentId, {.referencingContainers = true});
     IXMLDOMDocument2Ptr reply;
     CStdStr<wchar_t> errorText;
     const HRESULT hr = SendDMWSRequest(body, L"GetDocumentDataRefPaths", reply, errorText);

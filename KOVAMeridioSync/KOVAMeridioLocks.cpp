@@ -177,7 +177,7 @@ bool KOVAMeridioSyncFilterImpl::IsCheckoutInternal(const CStdStr<wchar_t>& serve
 
 CStdStr<wchar_t> KOVAMeridioSyncFilterImpl::GetCheckoutName(LONG documentId) {
     LSDIAG_DIAG << "GetCheckoutName start";
-    const CStdStr<wchar_t> body = MeridioDocumentDataRefPathsBody(documentId, false, true);
+    const CStdStr<wchar_t> body = MeridioDocumentDataRefPathsBody(documentId, {.lockInfo = true});
     IXMLDOMDocument2Ptr reply;
     CStdStr<wchar_t> errorText;
     const HRESULT hr = SendDMWSRequest(body, L"GetDocumentDataRefPaths", reply, errorText);

@@ -6,6 +6,7 @@
 #include "KOVAMeridioSync/KOVAMeridioSyncFilterImpl.h"
 #include "KOVAMeridioSync/MeridioLocations.h"
 #include "KOVAMeridioSync/MeridioNumbers.h"
+#include "KOVAMeridioSync/MeridioSearchInfo.h"
 
 namespace {
 
@@ -14,46 +15,11 @@ constexpr UINT IDS_FOLDER = 102;
 constexpr UINT IDS_CONTAINER = 103;
 constexpr UINT IDS_SCOPE_PROMPT = 4262;
 
-// TABs and line feeds would break a result line apart; inside a field they become blanks.
-constexpr wchar_t kLineBreakers[] = L"\t\n";
-
 // The search: containers whose title holds the text and whose owner is not the keyword user; per hit
 // the title (sorted by), folder type, parent title path and owner name. Arguments: the DMWS
-// namespace, the diffgram namespaces (msdata, diffgr), the DMDataSet namespace, the escaped search
-// text and the maximum hits.
+// namespace, the searchInfo and the maximum hits.
 constexpr wchar_t kSearchContainersBody[] =
-    L"<SearchContainers xmlns=\"%s\"><searchInfo>"
-    L"<diffgr:diffgram xmlns:msdata=\"%s\" xmlns:diffgr=\"%s\"><DMDataSet xmlns=\"%s\">"
-    L"<PROPERTY_OPS diffgr:id=\"PROPERTY_OPS1\" msdata:rowOrder=\"0\"><id>1</id><operator>0</operator>"
-    L"</PROPERTY_OPS>"
-    L"<PROPERTY_TERMS diffgr:id=\"PROPERTY_TERMS1\" msdata:rowOrder=\"0\"><id>1</id><parentId>1</parentId>"
-    L"<termType>0</termType><propertyName>PROP_W_title</propertyName><str_value>%s</str_value>"
-    L"<str_relation>2</str_relation><categoryId>0</categoryId><isVersionProperty>false</isVersionProperty>"
-    L"</PROPERTY_TERMS>"
-    L"<PROPERTY_TERMS diffgr:id=\"PROPERTY_TERMS2\" msdata:rowOrder=\"1\"><id>2</id><parentId>1</parentId>"
-    L"<termType>0</termType><propertyName>PROP_ownerName</propertyName><str_value>Keywords User</str_value>"
-    L"<str_relation>1</str_relation><categoryId>0</categoryId><isVersionProperty>false</isVersionProperty>"
-    L"</PROPERTY_TERMS>"
-    L"<RESULTDEFS diffgr:id=\"RESULTDEFS1\" msdata:rowOrder=\"0\"><propertyName>PROP_W_title</propertyName>"
-    L"<sortAscending>true</sortAscending><categoryId>0</categoryId><isVersionProperty>false</"
-    L"isVersionProperty>"
-    L"</RESULTDEFS>"
-    L"<RESULTDEFS diffgr:id=\"RESULTDEFS2\" "
-    L"msdata:rowOrder=\"1\"><propertyName>PROP_folderType</propertyName>"
-    L"<categoryId>0</categoryId><isVersionProperty>false</isVersionProperty></RESULTDEFS>"
-    L"<RESULTDEFS diffgr:id=\"RESULTDEFS3\" msdata:rowOrder=\"2\">"
-    L"<propertyName>PROP_rmFolderParentTitlePath</propertyName>"
-    L"<categoryId>0</categoryId><isVersionProperty>false</isVersionProperty></RESULTDEFS>"
-    L"<RESULTDEFS diffgr:id=\"RESULTDEFS4\" msdata:rowOrder=\"3\"><propertyName>PROP_ownerName</propertyName>"
-    L"<categoryId>0</categoryId><isVersionProperty>false</isVersionProperty></RESULTDEFS>"
-    L"<STOREDSEARCHES diffgr:id=\"STOREDSEARCHES1\" msdata:rowOrder=\"0\">"
-    L"<PROP_W_isSearchAgent>false</PROP_W_isSearchAgent>"
-    L"<PROP_W_searchAgentPriority>0</PROP_W_searchAgentPriority></STOREDSEARCHES>"
-    L"<STOREDSEARCHES_EXTRA diffgr:id=\"STOREDSEARCHES_EXTRA1\" msdata:rowOrder=\"0\">"
-    L"<keywordOperatorIsAND>true</keywordOperatorIsAND><searchSubKeywords>false</searchSubKeywords>"
-    L"<type>0</type><permission>1</permission><searchAll>false</searchAll><scope>0</scope>"
-    L"<searchChildren>true</searchChildren><useThesaurus>false</useThesaurus></STOREDSEARCHES_EXTRA>"
-    L"</DMDataSet></diffgr:diffgram></searchInfo>"
+    L"<SearchContainers xmlns=\"%s\"><searchInfo>%s</searchInfo>"
     L"<maxHitsToReturn>%d</maxHitsToReturn><startPositionOfHits>0</startPositionOfHits>"
     L"<permissionFilter>READ</permissionFilter><searchChildren>true</searchChildren>"
     L"<searchKeywordHierarchy>false</searchKeywordHierarchy><keywordOperator>AND</keywordOperator>"
@@ -114,8 +80,7 @@ CStdStr<wchar_t> ResultLine(KOVAMeridioSyncFilterImpl& filter, const IXMLDOMNode
             rows->Getitem(first + 3), L"./str_value", "Failed to locate value for ownername search result");
         path = FormatString(L"%s (%s)", location.c_str(), ownerName.c_str());
     }
-    return JoinStrings({ReplaceCharsWithSpace(title, kLineBreakers), location,
-                        ReplaceCharsWithSpace(path, kLineBreakers), KindText(folderType),
+    return JoinStrings({MeridioResultField(title), location, MeridioResultField(path), KindText(folderType),
                         filter.GetRepositoryType()},
                        L"\t");
 }
@@ -185,10 +150,17 @@ HRESULT KOVAMeridioSyncFilterImpl::raw_RunQuery(LONG maximumHits, BSTR scope, BS
         m_serverName = ScopeServerName(scope);
         Login(true);
 
-        const CStdStr<wchar_t> body = FormatString(
-            kSearchContainersBody, kMeridioDmwsNamespace, kMsDataNamespace, kDiffgramNamespace,
-            kMeridioDmDataSetNamespace, XmlEscape(CStdStr<wchar_t>(searchText), "the search text").c_str(),
-            static_cast<int>(maximumHits));
+        const CStdStr<wchar_t> searchInfo = MeridioSearchInfo(
+            {{L"PROP_W_title", CStdStr<wchar_t>(searchText), "the search text",
+              MeridioStringRelation::Contains},
+             {L"PROP_ownerName", L"Keywords User", "the owner name", MeridioStringRelation::DiffersFrom}},
+            {{L"PROP_W_title", true},
+             {L"PROP_folderType"},
+             {L"PROP_rmFolderParentTitlePath"},
+             {L"PROP_ownerName"}},
+            false);
+        const CStdStr<wchar_t> body = FormatString(kSearchContainersBody, kMeridioDmwsNamespace,
+                                                   searchInfo.c_str(), static_cast<int>(maximumHits));
         IXMLDOMDocument2Ptr reply;
         CStdStr<wchar_t> errorText;
         const HRESULT hr = SendDMWSRequest(body, L"SearchContainers", reply, errorText);

@@ -41,6 +41,7 @@ public:
     COM_INTERFACE_ENTRY(ILSDirectCopyMove)
     COM_INTERFACE_ENTRY(ILSCreateSendLink)
     COM_INTERFACE_ENTRY(ILSEditDocPropsSyncFilter)
+    COM_INTERFACE_ENTRY(IKOVAMeridioDocumentSearch)
     END_COM_MAP()
 
     // ISupportErrorInfo: only the library's own interface reports error info.

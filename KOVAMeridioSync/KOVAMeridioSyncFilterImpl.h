@@ -8,13 +8,14 @@
 // system configuration), KOVAMeridioFolders.cpp (folder creation and deletion),
 // KOVAMeridioInheritedAccess.cpp (access rows of new objects), KOVAMeridioDeletion.cpp and
 // KOVAMeridioParts.cpp (document deletion, records-management parts), KOVAMeridioQueries.cpp
-// (repository queries), KOVAMeridioUpload.cpp and KOVAMeridioUploadProperties.cpp (uploads and the
-// custom properties of uploaded mails), KOVAMeridioDirectCopyMove.cpp (copies and moves between
-// folders on the server).
+// (repository queries), KOVAMeridioDocumentSearch.cpp (documents found by title), KOVAMeridioUpload.cpp and
+// KOVAMeridioUploadProperties.cpp (uploads and the custom properties of uploaded mails),
+// KOVAMeridioDirectCopyMove.cpp (copies and moves between folders on the server).
 #pragma once
 
 #include "KOVACommon/LSBaseFileSyncFilter.h"
 #include "KOVACommon/LSHttpRequest.h"
+#include "KOVAMeridioSync/KOVAMeridioDocumentSearch.h"
 #include "KOVAMeridioSync/MeridioContents.h"
 #include "KOVAMeridioSync/MeridioCustomPropRows.h"
 #include "KOVAMeridioSync/MeridioLocations.h"
@@ -33,7 +34,8 @@ class KOVAMeridioSyncFilterImpl : public LSBaseFileSyncFilter,
                                   public ILSOnlineCheck,
                                   public ILSDirectCopyMove,
                                   public ILSCreateSendLink,
-                                  public ILSEditDocPropsSyncFilter {
+                                  public ILSEditDocPropsSyncFilter,
+                                  public IKOVAMeridioDocumentSearch {
 public:
     KOVAMeridioSyncFilterImpl();
     ~KOVAMeridioSyncFilterImpl() override;
@@ -46,6 +48,11 @@ public:
                                            LONG options, BSTR* results) override;
     HRESULT STDMETHODCALLTYPE raw_FormatScopeParameter(BSTR scope, BSTR* formattedScope) override;
     HRESULT STDMETHODCALLTYPE raw_QueryRepositoryMethod6() override;
+
+    // IKOVAMeridioDocumentSearch
+    HRESULT STDMETHODCALLTYPE raw_GetUploadTitle(BSTR fileName, BSTR* title) override;
+    HRESULT STDMETHODCALLTYPE raw_FindDocumentsByTitle(ILSPropertyMap* folder, BSTR title, LONG maximumHits,
+                                                       BSTR* hits) override;
 
     // ILSOnlineCheck
     HRESULT STDMETHODCALLTYPE raw_HasChangesOnline(ILSPropertyMap* repository, ILSPropertyMap* item,
@@ -329,6 +336,9 @@ private:
     // Sends a part-list request and reads the parts of its reply.
     HRESULT GetPartInfo(const CStdStr<wchar_t>& body, const wchar_t* action, const char* method,
                         LONG folderId, LONG& partId, LONG& partCount);
+    // The hit line of a document that a search found (title: the one the search gave), or an empty
+    // text for a document marked for deletion; throws when the server does not tell.
+    CStdStr<wchar_t> FoundDocumentLine(LONG documentId, const CStdStr<wchar_t>& title);
     // How many of the document's container references the XPath query selects in the reply that lists
     // them; a failed request gives its HRESULT.
     HRESULT CountDocumentReferences(LONG documentId, const CStdStr<wchar_t>& query, LONG& references);

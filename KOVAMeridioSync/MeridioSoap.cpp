@@ -86,13 +86,13 @@ bool IsMeridioSessionExpired(const MeridioService& service, const CStdStr<wchar_
     return errorText.find(service.sessionExpiryText) != CStdStr<wchar_t>::npos;
 }
 
-CStdStr<wchar_t> MeridioDocumentDataRefPathsBody(LONG documentId, bool referencingContainers, bool lockInfo) {
+CStdStr<wchar_t> MeridioDocumentDataRefPathsBody(LONG documentId, const MeridioDocumentDataWanted& wanted) {
     return FormatString(
-        L"<GetDocumentDataRefPaths xmlns=\"%s\"><docId>%ld</docId><getPropList>false</getPropList>"
+        L"<GetDocumentDataRefPaths xmlns=\"%s\"><docId>%ld</docId><getPropList>%s</getPropList>"
         L"<getAcl>false</getAcl><getCanDo>false</getCanDo><getPolicy>false</getPolicy>"
         L"<getVersions>LATEST</getVersions><getKeywords>false</getKeywords>"
         L"<getReferencingContainers>%s</getReferencingContainers><getLockInfo>%s</getLockInfo>"
         L"<getReferencePaths>false</getReferencePaths></GetDocumentDataRefPaths>",
-        kMeridioDmwsNamespace, static_cast<long>(documentId), referencingContainers ? L"true" : L"false",
-        lockInfo ? L"true" : L"false");
+        kMeridioDmwsNamespace, static_cast<long>(documentId), wanted.properties ? L"true" : L"false",
+        wanted.referencingContainers ? L"true" : L"false", wanted.lockInfo ? L"true" : L"false");
 }

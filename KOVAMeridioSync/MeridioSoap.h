@@ -45,9 +45,15 @@ CStdStr<wchar_t> MeridioDiffgram(const wchar_t* dataSet, const wchar_t* dataSetN
 // The DMWS ApplyChanges body: its changes parameter holds a DMDataSet diffgram of the rows and before rows.
 CStdStr<wchar_t> MeridioDmApplyChangesBody(const CStdStr<wchar_t>& rows, const CStdStr<wchar_t>& beforeRows);
 
-// The DMWS GetDocumentDataRefPaths body of the latest version that asks only for the containers that
-// reference the document, or only for its lock.
-CStdStr<wchar_t> MeridioDocumentDataRefPathsBody(LONG documentId, bool referencingContainers, bool lockInfo);
+// What a DMWS GetDocumentDataRefPaths request asks about a document besides its latest version.
+struct MeridioDocumentDataWanted {
+    bool properties = false; // the DOCUMENTS row
+    bool referencingContainers = false;
+    bool lockInfo = false;
+};
+
+// The DMWS GetDocumentDataRefPaths body of the latest version and what else is wanted.
+CStdStr<wchar_t> MeridioDocumentDataRefPathsBody(LONG documentId, const MeridioDocumentDataWanted& wanted);
 
 // The explicit login body; the user name and password are XML-escaped here.
 CStdStr<wchar_t> MeridioLoginBody(const CStdStr<wchar_t>& userName, const CStdStr<wchar_t>& password);

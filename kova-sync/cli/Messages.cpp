@@ -73,6 +73,7 @@ std::string Action(const HostCallError& error) {
         {"raw_HasChangesOnline", "compare with the server's copy"},
         {"raw_CreateSendLinkFiletext", "make the link of"},
         {"raw_RunQuery", "search"},
+        {"raw_FindDocumentsByTitle", "look on the server for what a cut-short pass stored of"},
     };
     const auto found = actions.find(error.call);
     return found != actions.end() ? found->second + " \"" + error.item + "\""

@@ -2,6 +2,7 @@
 
 #include "Platform/Utf.h"
 
+#include <ctime>
 #include <vector>
 
 namespace KovaSync {
@@ -19,8 +20,8 @@ CREATE TABLE IF NOT EXISTS pending_sends(
 CREATE INDEX IF NOT EXISTS pending_sends_by_folder ON pending_sends(folder, kind, local_name);
 )";
 
-const char* const kColumns = "SELECT id, kind, folder, item, local_name, size, content_hash, server_id "
-                             "FROM pending_sends ";
+const char* const kColumns = "SELECT id, kind, folder, item, local_name, size, content_hash, server_id, "
+                             "recorded FROM pending_sends ";
 
 std::optional<PendingSend> ReadFirst(Statement& query) {
     if (!query.Step()) {
@@ -39,6 +40,9 @@ std::optional<PendingSend> ReadFirst(Statement& query) {
     if (!query.IsNull(7)) {
         row.serverId = Platform::Utf8ToWide(query.Text(7));
     }
+    if (!query.IsNull(8)) {
+        row.recorded = query.Number(8);
+    }
     return row;
 }
 
@@ -47,6 +51,7 @@ std::optional<PendingSend> ReadFirst(Statement& query) {
 PendingSends::PendingSends(Database& db) : db_(db) {
     db_.Execute(kSchema);
     db_.AddColumnIfMissing("pending_sends", "server_id", "TEXT");
+    db_.AddColumnIfMissing("pending_sends", "recorded", "INTEGER");
 }
 
 std::int64_t PendingSends::Record(PendingSend::Kind kind, std::int64_t folder,
@@ -57,9 +62,10 @@ std::int64_t PendingSends::Record(PendingSend::Kind kind, std::int64_t folder,
                            "OR kind = ? AND item = ?");
     earlier.Bind(1, static_cast<std::int64_t>(kind)).Bind(2, folder).Bind(3, localName);
     earlier.Bind(4, static_cast<std::int64_t>(PendingSend::Kind::Move)).Bind(5, item).Run();
-    Statement insert(db_, "INSERT INTO pending_sends(kind, folder, item, local_name, size, content_hash) "
-                          "VALUES(?, ?, ?, ?, ?, ?)");
+    Statement insert(db_, "INSERT INTO pending_sends(kind, folder, item, local_name, size, content_hash, "
+                          "recorded) VALUES(?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, static_cast<std::int64_t>(kind)).Bind(2, folder).Bind(3, item).Bind(4, localName);
+    insert.Bind(7, static_cast<std::int64_t>(std::time(nullptr)));
     if (content) {
         insert.Bind(5, content->size).Bind(6, content->hash);
     }

@@ -7,8 +7,9 @@
 // A new document is two requests: the document is stored, then linked into its folder. The server
 // file id of the stored document is noted on its row as soon as the filter writes it (before the
 // link), so a pass cut short between the two leaves the next one a document to link, not to send
-// again. A lock a new version's upload may have left on the server is a row of its own until it is
-// known to be released.
+// again. A pass cut short while the server stored the document leaves a row without the id: the next
+// pass looks for the document by its title among those added since the row was recorded. A lock a new
+// version's upload may have left on the server is a row of its own until it is known to be released.
 #pragma once
 
 #include "kova-sync/journal/Journal.h"
@@ -31,6 +32,8 @@ struct PendingSend {
     std::int64_t size = 0;            // documents: the content sent
     std::string hash;                 // SHA-256, hexadecimal
     std::wstring serverId;            // documents: the server file id once the server stored it
+    // When the row was recorded, in seconds since 1970 (UTC); none for a row of an earlier journal.
+    std::optional<std::int64_t> recorded;
 };
 
 class PendingSends {
@@ -38,8 +41,8 @@ public:
     // Makes the table when the journal has none yet.
     explicit PendingSends(Database& db);
 
-    // Records the send, committed at once, in place of an earlier row for the same name or document;
-    // gives the row's id.
+    // Records the send with the time, committed at once, in place of an earlier row for the same name
+    // or document; gives the row's id.
     std::int64_t Record(PendingSend::Kind kind, std::int64_t folder, std::optional<std::int64_t> item,
                         const std::string& localName, const std::optional<ContentState>& content);
     // The row left for that name in that folder.

@@ -28,6 +28,7 @@ const Interface kInterfaces[] = {
     {"ILSDirectCopyMove", __uuidof(ILSDirectCopyMove)},
     {"ILSCreateSendLink", __uuidof(ILSCreateSendLink)},
     {"ILSEditDocPropsSyncFilter", __uuidof(ILSEditDocPropsSyncFilter)},
+    {"IKOVAMeridioDocumentSearch", __uuidof(IKOVAMeridioDocumentSearch)},
 };
 
 TEST(MeridioComObject, EveryInterfaceLeadsToTheSameObject) {

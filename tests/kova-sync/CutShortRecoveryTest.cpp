@@ -1,7 +1,8 @@
 // A pass cut short by a kill, the network or a full disk leaves no document outside its folder, no
 // lock and no stuck file, and the next normal pass sends the rest: a kill between storing a new
-// document and linking it into its folder, a connection that fails in the middle of a pass of several
-// edits, Ctrl-C during a slow upload, a full disk during an upload.
+// document and linking it into its folder, a kill while the server stores it (the next pass finds it
+// by its title), a connection that fails in the middle of a pass of several edits, Ctrl-C during a
+// slow upload, a full disk during an upload.
 #include "tests/kova-sync/ScopedMount.h"
 #include "tests/kova-sync/TwoWayFixture.h"
 
@@ -68,6 +69,54 @@ protected:
         return soapAction.substr(soapAction.rfind('/') + 1);
     }
 
+    // The server's documents of the title, those marked for deletion left out.
+    std::size_t Titled(const std::string& title) {
+        std::size_t count = 0;
+        Server().ChangeRepository([&](DemoMeridio::Repository& repository) {
+            for (const DemoMeridio::Document* document : repository.Documents()) {
+                count += document->title == title && !document->markedForDelete ? 1 : 0;
+            }
+        });
+        return count;
+    }
+
+    // A sync killed as its upload of a new document arrives; the server stores the document all the
+    // same, so the driver never learns its id. Gives the number of documents in no folder then.
+    std::size_t SyncKilledWhileTheServerStores() {
+        struct Trap {
+            std::atomic<pid_t> driver{0};
+            std::atomic<std::size_t> upload{0}; // the number of the upload request once it came in
+            std::atomic<bool> stored{false};
+        };
+        const auto trap = std::make_shared<Trap>();
+        Server().SetRequestHook([this, trap](std::size_t number, DemoMeridio::RequestStage stage) {
+            if (stage == DemoMeridio::RequestStage::Answered) {
+                trap->stored = trap->stored || number == trap->upload;
+                return;
+            }
+            if (ActionOf(number) != "AddObject2" || trap->upload != 0) {
+                return;
+            }
+            trap->upload = number;
+            pid_t pid = 0;
+            while ((pid = trap->driver.load()) == 0) {
+                std::this_thread::yield();
+            }
+            kill(pid, SIGKILL);
+            siginfo_t info{};
+            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        });
+        trap->driver = Start({"sync", StartPoint(), "--into", MirrorDir().string()});
+        const DriverResult killed = Wait(trap->driver);
+        for (int wait = 0; wait < 1000 && !trap->stored; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Server().SetRequestHook(nullptr);
+        EXPECT_EQ(killed.exitCode, -1) << Printed();
+        EXPECT_TRUE(trap->stored) << "the server carried out the upload";
+        return Unlinked().size();
+    }
+
     std::size_t Count(const std::map<std::string, std::string>& documents, const std::string& content) {
         std::size_t count = 0;
         for (const auto& [title, held] : documents) {
@@ -121,8 +170,91 @@ TEST_F(CutShortRecoveryTest, AKillBetweenStoringAndLinkingCostsNoSecondDocument)
     EXPECT_EQ(next.exitCode, 0) << Printed();
     EXPECT_THAT(next.out, HasSubstr("linked   fresh.txt"));
     EXPECT_EQ(CountAction(mark, "AddObject2"), 0u) << "not sent again";
+    EXPECT_EQ(CountAction(mark, "SearchDocuments"), 0u) << "the row names the document: nothing is searched";
     EXPECT_EQ(Count(ServerDocuments(1), "a fresh document"), 1u);
     EXPECT_TRUE(Unlinked().empty());
+    ExpectQuietPass();
+}
+
+// The driver is killed while the server stores its new document: the next pass finds the document in
+// no folder by its title, creator, time and size, and puts it in its folder instead of sending the
+// file again.
+TEST_F(CutShortRecoveryTest, AKillWhileTheServerStoresANewDocumentCostsNoSecondDocument) {
+    ServeLibrary();
+    WriteText(Local("fresh.txt"), "a fresh document");
+    ASSERT_EQ(SyncKilledWhileTheServerStores(), 1u) << "the server stored the document in no folder";
+
+    const std::size_t mark = Mark();
+    const DriverResult next = Sync();
+    EXPECT_EQ(next.exitCode, 0) << Printed();
+    EXPECT_THAT(next.out, HasSubstr("linked   fresh.txt"));
+    EXPECT_EQ(CountAction(mark, "AddObject2"), 0u) << "not sent again";
+    EXPECT_EQ(Titled("fresh"), 1u);
+    EXPECT_EQ(Count(ServerDocuments(1), "a fresh document"), 1u);
+    EXPECT_TRUE(Unlinked().empty());
+    ExpectQuietPass();
+}
+
+// The same, the file deleted before the next pass: the stored document goes too.
+TEST_F(CutShortRecoveryTest, ADocumentStoredWhileTheDriverWasKilledGoesWhenItsFileIsGone) {
+    ServeLibrary();
+    WriteText(Local("fresh.txt"), "a fresh document");
+    ASSERT_EQ(SyncKilledWhileTheServerStores(), 1u);
+    fs::remove(Local("fresh.txt"));
+
+    const std::size_t mark = Mark();
+    const DriverResult next = Sync();
+    EXPECT_EQ(next.exitCode, 0) << Printed();
+    EXPECT_THAT(next.out, HasSubstr("removed  fresh.txt on the server: stored by a pass that was cut short"));
+    EXPECT_EQ(CountAction(mark, "AddObject2"), 0u);
+    EXPECT_EQ(Titled("fresh"), 0u) << "nothing new on the server";
+    EXPECT_TRUE(Unlinked().empty());
+    ExpectQuietPass();
+}
+
+// Two passes killed while the server stored the file (the second could not look for the first's
+// copy): the next pass keeps one document and removes the other copy.
+TEST_F(CutShortRecoveryTest, TwoCopiesStoredByKilledPassesBecomeOneDocument) {
+    ServeLibrary();
+    WriteText(Local("fresh.txt"), "a fresh document");
+    ASSERT_EQ(SyncKilledWhileTheServerStores(), 1u);
+    Server().RefuseNextRequest("/dmws/", "SearchDocuments", "Server did not recognize the request.");
+    ASSERT_EQ(SyncKilledWhileTheServerStores(), 2u);
+
+    const std::size_t mark = Mark();
+    const DriverResult next = Sync();
+    EXPECT_EQ(next.exitCode, 0) << Printed();
+    EXPECT_THAT(next.out, HasSubstr("linked   fresh.txt"));
+    EXPECT_THAT(next.out,
+                HasSubstr("removed  fresh.txt on the server: 1 more copy stored by passes that were "
+                          "cut short"));
+    EXPECT_EQ(CountAction(mark, "AddObject2"), 0u);
+    EXPECT_EQ(Titled("fresh"), 1u);
+    EXPECT_TRUE(Unlinked().empty());
+    ExpectQuietPass();
+}
+
+// A server that cannot search documents: the file is not held back, it is sent again, and the user
+// learns that the cut-short pass's copy may remain.
+TEST_F(CutShortRecoveryTest, AServerThatCannotSearchGetsTheFileAgainAndTheUserIsTold) {
+    ServeLibrary();
+    WriteText(Local("fresh.txt"), "a fresh document");
+    ASSERT_EQ(SyncKilledWhileTheServerStores(), 1u);
+    Server().RefuseNextRequest("/dmws/", "SearchDocuments", "Server did not recognize the request.");
+
+    const std::size_t mark = Mark();
+    const DriverResult next = Sync();
+    EXPECT_EQ(next.exitCode, 0) << Printed();
+    EXPECT_THAT(next.out, HasSubstr("sent     fresh.txt (new document"));
+    EXPECT_THAT(next.err,
+                HasSubstr("note     fresh.txt: a pass that was cut short may have stored it, and the "
+                          "server could not be searched for that copy ("));
+    EXPECT_THAT(next.err,
+                HasSubstr("; it is sent again; a document titled \"fresh\" may remain on the server in "
+                          "no folder"));
+    EXPECT_EQ(CountAction(mark, "AddObject2"), 1u);
+    EXPECT_EQ(Count(ServerDocuments(1), "a fresh document"), 1u);
+    EXPECT_EQ(Unlinked().size(), 1u) << "the earlier copy is where it was";
     ExpectQuietPass();
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace KovaSync {
 namespace {
 
@@ -41,6 +43,41 @@ TEST(PendingSendsTest, AJournalOfAnEarlierVersionOpensAndKeepsItsItems) {
     EXPECT_EQ(found->id, id);
     EXPECT_EQ(found->size, 3);
     EXPECT_EQ(found->hash, "abc");
+}
+
+// A row keeps when it was recorded: the next pass looks for what a cut-short send stored no earlier.
+// A row an earlier version recorded has no time.
+TEST(PendingSendsTest, ARowKeepsTheTimeItWasRecordedAndAnEarlierVersionsRowHasNone) {
+    TestSupport::TempDirectory dir;
+    const auto file = dir.path() / "journal.db";
+    std::int64_t main = 0;
+    {
+        Journal journal(file);
+        main = journal.Insert(Folder(std::nullopt, L"{main}", ""));
+        // The table as the version before the time was kept wrote it.
+        journal.database().Execute(
+            "CREATE TABLE pending_sends(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, folder INTEGER NOT "
+            "NULL "
+            "REFERENCES items(id) ON DELETE CASCADE, item INTEGER REFERENCES items(id) ON DELETE CASCADE, "
+            "local_name TEXT NOT NULL, size INTEGER, content_hash TEXT, server_id TEXT);");
+        journal.database().Execute(
+            ("INSERT INTO pending_sends(kind, folder, local_name, size, content_hash) VALUES(1, " +
+             std::to_string(main) + ", 'old.txt', 3, 'abc');")
+                .c_str());
+    }
+    Journal journal(file);
+    PendingSends pending(journal.database());
+    const std::optional<PendingSend> old = pending.Find(Kind::Document, main, "old.txt");
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->recorded);
+
+    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    pending.Record(Kind::Document, main, std::nullopt, "new.txt", ContentState{1, 0, "n"});
+    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+    const std::optional<PendingSend> recorded = pending.Find(Kind::Document, main, "new.txt");
+    ASSERT_TRUE(recorded && recorded->recorded);
+    EXPECT_GE(*recorded->recorded, before);
+    EXPECT_LE(*recorded->recorded, after);
 }
 
 TEST(PendingSendsTest, RowsOutliveTheirPassUntilForgotten) {

@@ -131,6 +131,8 @@ protected:
         EXPECT_EQ(CountAction(mark, "AddObject2"), 0u);
         EXPECT_EQ(CountAction(mark, "GetLatestVersionFile"), 0u);
         EXPECT_EQ(CountAction(mark, "ApplyChanges"), 0u);
+        EXPECT_EQ(CountAction(mark, "SearchDocuments"), 0u)
+            << "a pass with nothing cut short searches nothing";
     }
 };
 

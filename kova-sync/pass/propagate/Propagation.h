@@ -7,6 +7,7 @@
 #include "kova-sync/pass/discover/ServerTree.h"
 #include "kova-sync/pass/propagate/PassContext.h"
 #include "kova-sync/pass/reconcile/Plan.h"
+#include "kova-sync/plugin/DocumentSearch.h"
 
 #include <filesystem>
 #include <map>
@@ -62,6 +63,32 @@ void Delete(Propagation& run, const DocumentStep& step);
 // Documents cut-short passes stored but did not put in their folder, whose files are gone since: linked
 // and deleted.
 void LinkLeftOver(Propagation& run);
+
+// The user the filter logs in as (Sends.cpp).
+std::wstring LoginUser();
+
+// StoredCopies.cpp
+// The documents in no folder that a new document's send (the pending row, its file going up under
+// uploadName) stored before its pass was cut short, the latest stored first; none when they could not
+// be looked for, and then why.
+struct StoredCopies {
+    std::string title; // the title the upload gives, when the filter told it
+    std::vector<std::wstring> serverIds;
+    std::string unsearched;
+};
+// Whether the document found by the search is one the pending send stored: in no folder, of the title
+// its upload gives, added by the user, no earlier than the row was recorded (less a few minutes for
+// the server's clock), of the size sent when the server tells.
+bool IsStoredCopy(const FoundDocument& found, const PendingSend& pending, const std::string& title,
+                  const std::wstring& user);
+StoredCopies FindStoredCopies(PassContext& pass, const FolderAt& folder, const PendingSend& pending,
+                              const std::string& uploadName);
+// Tells the user that a copy the search could not look for may remain on the server, and whether the
+// file is sent again.
+void NoteUnsearched(PassContext& pass, const std::string& shown, const StoredCopies& copies, bool sentAgain);
+// Removes a stored document that is in no folder: it is linked into the folder, then deleted as a file
+// deleted here is.
+SendResult RemoveStored(PassContext& pass, const FolderAt& folder, const std::wstring& serverId);
 
 // Locks.cpp
 // Releases the locks unfinished uploads left, as the journal remembers them; gives the names of the

@@ -160,11 +160,11 @@ std::wstring LockHolder(PassContext& pass, const JournalItem& document) {
     return item.String(kCheckoutUser);
 }
 
-// The user the filter logs in as.
-std::wstring LoginUser() {
-    const std::optional<SettingValue> user = ReadSetting(L"MeridioSync.UserName");
-    return user ? user->text : L"";
-}
+// Where the content of a stored document that a pass cut short sent is known from.
+enum class StoredContent {
+    AsTheRowSays, // the document the row names by its id holds what the row says went up
+    AsDownloaded, // a document the search found may hold what another cut-short pass sent
+};
 
 // The document's properties as the server lists them now (its row is read whole when its file
 // changed here), else as the journal has them.
@@ -173,9 +173,11 @@ const MapRef& OnServerNow(const Propagation& run, const FolderAt& folder, const 
     return listed != nullptr && listed->whole ? listed->listed : document.map;
 }
 
-// The document a pass cut short stored but did not put in its folder (its id is on the pending row):
-// linked into the folder by id, not sent again. The file's journal entry is made from it.
-void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& pending) {
+// The document a pass cut short stored but did not put in its folder (its id is on the pending row, or
+// the search found it): linked into the folder by id, not sent again. The file's journal entry is made
+// from it. Tells whether it was linked.
+bool LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& pending,
+                StoredContent stored) {
     PassContext& pass = run.pass;
     const FolderAt& folder = run.folders[step.folder];
     const LocalFile& file = *step.file;
@@ -189,21 +191,24 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
         pass.console.Error("  failed   \"" + shown +
                            "\": the document an earlier pass stored for it could not be put in its folder: " +
                            result.reason + "; the next pass tries again");
-        return;
+        return false;
     }
     const std::wstring uniqueId = item.String(kUniqueId);
     std::optional<fs::path> copy;
-    if (file.content.hash == pending.hash) {
+    if (stored == StoredContent::AsTheRowSays && file.content.hash == pending.hash) {
         copy = Snapshot(pass, file, shown);
     }
+    ContentState sent{pending.size, 0, pending.hash};
     if (!copy) {
         fs::path downloaded;
-        ServerContent(pass, folder.item.map, uniqueId, downloaded);
+        const std::string hash = ServerContent(pass, folder.item.map, uniqueId, downloaded);
         copy = downloaded;
+        if (stored == StoredContent::AsDownloaded) {
+            sent = {static_cast<std::int64_t>(fs::file_size(downloaded)), 0, hash};
+        }
     }
     // The file as it went up; edited since, it goes up as a new version at the next pass.
-    const ContentState content =
-        file.content.hash == pending.hash ? file.content : ContentState{pending.size, 0, pending.hash};
+    const ContentState content = file.content.hash == sent.hash ? file.content : sent;
     JournalItem document{
         {0, folder.item.id, false, uniqueId, file.name, content, file.local}, item, std::nullopt};
     {
@@ -219,6 +224,30 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
     pass.console.Line(
         "  linked   " + shown +
         ": stored on the server by a pass that was cut short; put in its folder, not sent again");
+    return true;
+}
+
+// The other copies that cut-short sends of the file stored, once one of them is its document: each
+// removed.
+void RemoveOtherCopies(PassContext& pass, const FolderAt& folder, const std::string& shown,
+                       const std::vector<std::wstring>& others) {
+    std::size_t removed = 0;
+    for (const std::wstring& serverId : others) {
+        const SendResult result = RemoveStored(pass, folder, serverId);
+        if (!result.done()) {
+            ++pass.summary.failed;
+            pass.console.Error("  failed   \"" + shown +
+                               "\": another copy that a pass cut short stored could not be removed: " +
+                               result.reason + "; it stays on the server in no folder");
+            continue;
+        }
+        ++removed;
+    }
+    if (removed > 0) {
+        pass.console.Line("  removed  " + shown + " on the server: " + std::to_string(removed) +
+                          (removed == 1 ? " more copy" : " more copies") +
+                          " stored by passes that were cut short");
+    }
 }
 
 } // namespace
@@ -226,9 +255,6 @@ void LinkStored(Propagation& run, const DocumentStep& step, const PendingSend& p
 void LinkLeftOver(Propagation& run) {
     PassContext& pass = run.pass;
     for (const PendingSend& pending : pass.pending.All(PendingSend::Kind::Document)) {
-        if (pending.serverId.empty()) {
-            continue;
-        }
         const auto folder = std::find_if(run.folders.begin(), run.folders.end(),
                                          [&](const FolderAt& at) { return at.item.id == pending.folder; });
         if (folder == run.folders.end() || !folder->ready ||
@@ -238,26 +264,33 @@ void LinkLeftOver(Propagation& run) {
         // Its file is gone: the document is linked, then deleted as a file deleted here is.
         const std::string shown = folder->Shown(pending.localName);
         pass.ForItem(shown, MapRef(), kDocumentIssue, [&] {
-            pass.listing.Bind(folder->item.map);
-            MapRef item;
-            SendResult result = pass.host.Link(folder->item.map, pending.serverId, item);
-            pass.listing.Changed();
-            if (result.done()) {
-                pass.listing.Bind(folder->item.map);
-                result = pass.host.Delete(UnchangedCopy(item));
-                pass.listing.Changed();
+            std::vector<std::wstring> stored{pending.serverId};
+            if (pending.serverId.empty()) {
+                const StoredCopies copies = FindStoredCopies(pass, *folder, pending, pending.localName);
+                if (!copies.unsearched.empty()) {
+                    NoteUnsearched(pass, shown, copies, false);
+                }
+                stored = copies.serverIds;
             }
-            if (!result.done()) {
-                ++pass.summary.failed;
-                pass.console.Error("  failed   \"" + shown +
-                                   "\": the document an earlier pass stored for it (its file is gone since) "
-                                   "could not be removed: " +
-                                   result.reason + "; the next pass tries again");
-                return;
+            for (const std::wstring& serverId : stored) {
+                const SendResult result = RemoveStored(pass, *folder, serverId);
+                if (!result.done()) {
+                    ++pass.summary.failed;
+                    pass.console.Error(
+                        "  failed   \"" + shown +
+                        "\": the document an earlier pass stored for it (its file is gone since) "
+                        "could not be removed: " +
+                        result.reason + "; the next pass tries again");
+                    return;
+                }
             }
             pass.pending.Forget(pending.id);
-            pass.console.Line("  removed  " + shown +
-                              " on the server: stored by a pass that was cut short, its file is gone since");
+            if (!stored.empty()) {
+                pass.console.Line("  removed  " + shown + " on the server: stored by " +
+                                  (stored.size() == 1 ? std::string("a pass that was")
+                                                      : std::to_string(stored.size()) + " passes that were") +
+                                  " cut short, its file is gone since");
+            }
         });
     }
 }
@@ -390,8 +423,26 @@ void Send(Propagation& run, const DocumentStep& step) {
         return;
     }
     if (pending && !pending->serverId.empty()) {
-        LinkStored(run, step, *pending);
+        LinkStored(run, step, *pending, StoredContent::AsTheRowSays);
         return;
+    }
+    const std::string uploadName = step.serverName.empty() ? file.name : step.serverName;
+    if (pending) {
+        // The pass that recorded the row ended before the server's answer came: what it stored is
+        // looked for before the file goes up again.
+        const StoredCopies copies = FindStoredCopies(pass, folder, *pending, uploadName);
+        if (!copies.serverIds.empty()) {
+            PendingSend found = *pending;
+            found.serverId = copies.serverIds.front();
+            if (LinkStored(run, step, found, StoredContent::AsDownloaded)) {
+                RemoveOtherCopies(pass, folder, shown,
+                                  {copies.serverIds.begin() + 1, copies.serverIds.end()});
+            }
+            return;
+        }
+        if (!copies.unsearched.empty()) {
+            NoteUnsearched(pass, shown, copies, true);
+        }
     }
     const std::optional<fs::path> copy = Snapshot(pass, file, shown);
     if (!copy) {
@@ -403,9 +454,10 @@ void Send(Propagation& run, const DocumentStep& step) {
     pass.listing.Bind(folder.item.map);
     MapRef item;
     pass.console.Status("sending " + shown);
-    const SendResult result = pass.host.AddNew(
-        folder.item.map, *copy, step.serverName.empty() ? file.name : step.serverName, item,
-        [&](const std::wstring& serverId) { pass.pending.NoteServerId(pendingId, serverId); });
+    const SendResult result =
+        pass.host.AddNew(folder.item.map, *copy, uploadName, item, [&](const std::wstring& serverId) {
+            pass.pending.NoteServerId(pendingId, serverId);
+        });
     pass.listing.Changed();
     if (!result.done() && !item.String(kServerFileId).empty()) {
         ++pass.summary.failed;
@@ -479,6 +531,11 @@ void Delete(Propagation& run, const DocumentStep& step) {
     pass.journal.Remove(document.id);
     ++pass.summary.deletedOnServer;
     pass.console.Line("  deleted  " + shown + " on the server");
+}
+
+std::wstring LoginUser() {
+    const std::optional<SettingValue> user = ReadSetting(L"MeridioSync.UserName");
+    return user ? user->text : L"";
 }
 
 } // namespace KovaSync

@@ -60,6 +60,32 @@ TEST_F(DocumentDataRefPathsTest, ReferencingContainersAreOneRowEach) {
                 ElementsAre("2"));
 }
 
+TEST_F(DocumentDataRefPathsTest, VersionsAreTheLatestOrEveryOneAndOnlyTheLatestTellsItsSize) {
+    struct Case {
+        const char* versions;
+        std::vector<std::string> numbers;
+        std::vector<std::string> sizes;
+    };
+    const std::vector<Case> cases = {
+        {"LATEST", {"3"}, {"377"}},
+        {"ALL", {"1", "2", "3"}, {"377"}},
+        {"NONE", {}, {}},
+    };
+    for (const Case& test : cases) {
+        pugi::xml_document reply;
+        ASSERT_TRUE(reply.load_string(
+            Call(Service::DMWS, "GetDocumentDataRefPaths", Request(102, false, false, test.versions))
+                .c_str()));
+        const char* const versions = "//*[local-name()='VERSIONS']";
+        EXPECT_EQ(Texts(reply, (std::string(versions) + "/*[local-name()='PROP_versionNumber']").c_str()),
+                  test.numbers)
+            << test.versions;
+        EXPECT_EQ(Texts(reply, (std::string(versions) + "/*[local-name()='PROP_originalFileSize']").c_str()),
+                  test.sizes)
+            << test.versions;
+    }
+}
+
 TEST_F(DocumentDataRefPathsTest, BadParametersAndUnknownDocumentsAreFaults) {
     struct Case {
         std::string children;

@@ -1,7 +1,8 @@
 // DMWS GetDocumentDataRefPaths: a DMDataSet about one document, its tables chosen by the flags:
-// DOCUMENTS (getPropList), LOCKS when the document is locked (getLockInfo) and one
-// CONTAINER_DOCUMENTREFS row per container that references it (getReferencingContainers). The other
-// flags are checked for their shape; the demo has no data for them.
+// DOCUMENTS (getPropList), VERSIONS of the latest or of every version (getVersions LATEST or ALL),
+// LOCKS when the document is locked (getLockInfo) and one CONTAINER_DOCUMENTREFS row per container
+// that references it (getReferencingContainers). The other flags are checked for their shape; the
+// demo has no data for them.
 
 #include "tools/demo-meridio/operations/DataSetRows.h"
 #include "tools/demo-meridio/operations/Lookups.h"
@@ -47,6 +48,11 @@ HttpReply GetDocumentDataRefPaths(OperationContext& context) {
     if (propList) {
         const StoredRow row = DocumentsRow(document);
         result.AddRow(row.table, row.columns);
+    }
+    if (versions != "NONE") {
+        for (const StoredRow& row : VersionRows(document, versions == "ALL")) {
+            result.AddRow(row.table, row.columns);
+        }
     }
     if (lockInfo && document.lock) {
         const StoredRow row = LocksRow(document);

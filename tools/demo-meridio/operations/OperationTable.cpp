@@ -30,6 +30,7 @@ OperationTable DefaultOperations() {
     RegisterDownloadOperations(table);
     RegisterSystemConfigurationOperations(table);
     RegisterContainerSearchOperations(table);
+    RegisterDocumentSearchOperations(table);
     RegisterContainerOperations(table);
     RegisterDocumentPropertyOperations(table);
     RegisterPartListOperations(table);

@@ -72,6 +72,7 @@ void RegisterDocumentPreviewOperations(OperationTable& table);
 void RegisterDownloadOperations(OperationTable& table);
 void RegisterSystemConfigurationOperations(OperationTable& table);
 void RegisterContainerSearchOperations(OperationTable& table);
+void RegisterDocumentSearchOperations(OperationTable& table);
 void RegisterContainerOperations(OperationTable& table);
 void RegisterDocumentPropertyOperations(OperationTable& table);
 void RegisterPartListOperations(OperationTable& table);

@@ -129,6 +129,14 @@ std::vector<const Container*> Repository::ChildContainers(long id) const {
     return children;
 }
 
+std::vector<const Document*> Repository::Documents() const {
+    std::vector<const Document*> documents;
+    for (const auto& [id, document] : documents_) {
+        documents.push_back(&document);
+    }
+    return documents;
+}
+
 std::vector<const Document*> Repository::DocumentsIn(const Container& container) const {
     std::vector<long> ids = container.documentIds;
     for (const Part& part : container.parts) {

@@ -140,6 +140,8 @@ public:
     bool DeleteContainer(long id);
 
     std::vector<const Container*> ChildContainers(long id) const;
+    // Every document, in no container too, by id.
+    std::vector<const Document*> Documents() const;
     // The documents a container references, or that the parts of a records-management folder hold;
     // documents marked for deletion are left out.
     std::vector<const Document*> DocumentsIn(const Container& container) const;
