@@ -39,6 +39,11 @@ void LSMemoryPropertyMap::Set(std::wstring_view name, PropertyValue value) {
         found->value = std::move(value);
         return;
     }
+    if (properties_.empty()) {
+        properties_.reserve(8); // an item's listed properties: one allocation, not one per doubling
+        properties_.emplace_back(Entry{PropertyName(name), std::move(value)});
+        return;
+    }
     properties_.insert(found, Entry{PropertyName(name), std::move(value)});
 }
 

@@ -12,7 +12,7 @@
 
 namespace KovaSync {
 
-// The test for the journal's entries and the scanned mirror; it keeps a reference to the mirror's.
+// The test for the journal's entries and the scanned mirror; it keeps references to the entries.
 QuietRow QuietRows(const std::vector<JournalEntry>& entries, const LocalTree& local);
 
 } // namespace KovaSync

@@ -105,6 +105,7 @@ void ListDocuments(Walk& walk, ServerFolder& folder, const std::string& shown) {
     USHORT count = 0;
     Check(walk.filter->raw_GetItemCount(&count), "raw_GetItemCount");
     folder.documents.reserve(count);
+    folder.documentIndex.reserve(count);
     for (USHORT index = 0; index < count; ++index) {
         ListedDocument document;
         HRESULT hr = ReadRow(walk.filter, index, document);
