@@ -63,15 +63,7 @@ HttpReply SearchContainers(OperationContext& context) {
     const Repository& repository = context.repository;
     std::vector<const Container*> hits;
     CollectHits(repository, 0, search, hits);
-    search.Sort(repository, hits);
-    DataSetResult rows(DataSetKind::DM);
-    const std::size_t count =
-        search.AddRows(repository, hits, "SEARCHRESULTS_CONTAINERS", "containerId", rows);
-    return OperationResponse(*context.request.service, context.request.action)
-        .ResultDataSet(rows)
-        .Child("totalHitsCount", std::to_string(hits.size()))
-        .Child("returnedHitsCount", std::to_string(count))
-        .ToHttpReply();
+    return search.Reply(context, std::move(hits), "SEARCHRESULTS_CONTAINERS", "containerId");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // DMWS SearchDocuments: the documents whose properties meet the search terms of a DMDataSet, as
-// SEARCHRESULTS_DOCUMENTS rows (docId, versionId of the latest version, str_value) of a DMDataSet
-// result. Every document counts, also one in no container; those marked for deletion do not. The demo
-// understands string terms on the title and on the user who added the document.
+// SEARCHRESULTS_DOCUMENTS rows (docId, str_value) of a DMDataSet result. Every document counts, also
+// one in no container; those marked for deletion do not. The demo understands string terms on the
+// title and on the user who added the document.
 
 #include "tools/demo-meridio/operations/OperationTable.h"
 #include "tools/demo-meridio/operations/SearchInfo.h"
@@ -44,14 +44,7 @@ HttpReply SearchDocuments(OperationContext& context) {
             hits.push_back(document);
         }
     }
-    search.Sort(repository, hits);
-    DataSetResult rows(DataSetKind::DM);
-    const std::size_t count = search.AddRows(repository, hits, "SEARCHRESULTS_DOCUMENTS", "docId", rows);
-    return OperationResponse(*context.request.service, context.request.action)
-        .ResultDataSet(rows)
-        .Child("totalHitsCount", std::to_string(hits.size()))
-        .Child("returnedHitsCount", std::to_string(count))
-        .ToHttpReply();
+    return search.Reply(context, std::move(hits), "SEARCHRESULTS_DOCUMENTS", "docId");
 }
 
 } // namespace

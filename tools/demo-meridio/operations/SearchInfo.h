@@ -4,8 +4,10 @@
 // definitions, the first one that sorts ordering the hits) and the DMDataSet result: per hit one row
 // for each result definition, in the order of the definitions.
 
+#include "tools/demo-meridio/operations/OperationTable.h"
 #include "tools/demo-meridio/repository/Repository.h"
 #include "tools/demo-meridio/soap/DataSetResult.h"
+#include "tools/demo-meridio/soap/SoapReply.h"
 
 #include <pugixml.hpp>
 
@@ -58,8 +60,8 @@ SearchInfo ReadSearchInfo(const pugi::xml_node& operation, const std::string& op
 // Whether the value meets the term.
 bool MeetsTerm(const SearchTerm& term, const std::string& value);
 
-// The hits among the candidates, sorted, and their result rows of the table (idColumn: the hit's id
-// column) as ResultDataSet rows; the totals as the reply tells them.
+// Which candidates are hits, and the reply that gives them sorted as ResultDataSet rows of the table,
+// with the totals.
 template <class Object> class SearchOf {
 public:
     SearchOf(const pugi::xml_node& operation, const std::string& operationName,
@@ -72,6 +74,21 @@ public:
         });
     }
 
+    // The operation's reply: the hits sorted, the window of them the request asks for as rows of the
+    // table (idColumn: the hit's id column), and the totals.
+    HttpReply Reply(const OperationContext& context, std::vector<const Object*> hits, const char* table,
+                    const char* idColumn) const {
+        Sort(context.repository, hits);
+        DataSetResult rows(DataSetKind::DM);
+        const std::size_t count = AddRows(context.repository, hits, table, idColumn, rows);
+        return OperationResponse(*context.request.service, context.request.action)
+            .ResultDataSet(rows)
+            .Child("totalHitsCount", std::to_string(hits.size()))
+            .Child("returnedHitsCount", std::to_string(count))
+            .ToHttpReply();
+    }
+
+private:
     // By the first sorting result definition, ties (and every hit without one) by id.
     void Sort(const Repository& repository, std::vector<const Object*>& hits) const {
         std::sort(hits.begin(), hits.end(),
@@ -106,7 +123,6 @@ public:
         return count;
     }
 
-private:
     static std::vector<std::pair<std::string, bool>>
     Names(const std::vector<SearchProperty<Object>>& properties) {
         std::vector<std::pair<std::string, bool>> names;
